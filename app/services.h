@@ -1,0 +1,17 @@
+#pragma once
+
+namespace lumbrix {
+
+class MessageBoxes;
+class UrlOpener;
+class VolumeSource;
+
+/// The side effects the windows reach the outside world through. main() hands in the real
+/// ones; tests hand in recorders and fakes.
+struct Services {
+    VolumeSource &volumes;
+    MessageBoxes &messages;
+    UrlOpener &urls;
+};
+
+} // namespace lumbrix

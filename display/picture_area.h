@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+
+namespace lumbrix {
+
+/// A black picture area with a sunken border that keeps what is drawn in it: it repaints
+/// from its own canvas, so uncovering the window never decodes a file again. The canvas is
+/// kept at device pixels, so pictures stay crisp on high-density screens.
+class PictureArea : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PictureArea(QWidget *parent = nullptr);
+
+    /// Clears the area to black, forgetting everything drawn before.
+    void clear();
+    /// Shows `image` at its own size from the top-left corner, on a cleared area.
+    void showStartupPicture(const QImage &image);
+    /// Draws `image` (device pixels) with its top-left corner at `devicePos` of the canvas.
+    void drawImage(const QImage &image, QPoint devicePos);
+    /// Tells in small light text that `name` cannot be shown, and why.
+    void showFailure(const QString &name, const QString &reason);
+
+    /// The drawing surface's size in device pixels.
+    QSize canvasSize() const;
+    qreal canvasScale() const;
+    /// What the area shows now, at device pixels.
+    const QImage &canvas() const { return m_canvas; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void ensureCanvas();
+
+    QImage m_canvas;
+};
+
+} // namespace lumbrix

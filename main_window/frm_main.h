@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace lumbrix {
+
+struct AppState;
+struct Services;
+class DriveListBox;
+class FileListBox;
+class FolderListBox;
+class PictureArea;
+class StatusBar;
+
+/// The main window: drive, folder, file and format choice on the left, the picture area and
+/// the navigation buttons in the middle, options and the Help, About and Exit buttons on the
+/// right. It lives for the whole run; closing it ends the program.
+class FrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    FrmMain(AppState &state, Services &services, QWidget *parent = nullptr);
+    ~FrmMain() override;
+
+    /// Resets the shared values the window starts from, and shows it.
+    void load();
+
+    /// Whether "Image AutoResize" is ticked.
+    bool autoResize() const;
+    /// The folder that picture paths start from: the file list's.
+    QString folder() const;
+
+signals:
+    /// "E&xit" was pressed: the program ends at once.
+    void exitRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+
+    void drvSelectChange();
+    void dirSelectChange();
+    void formatBoxClick();
+    void cmdFormatSetClick();
+    void filSelectClick();
+    void navigateTo(int index);
+    void cmdViewReloadClick();
+    void cmdFrmMainHelpClick();
+    void cmdFrmMainAboutClick();
+    void folderOpenFailed(const QString &folder, const QString &reason);
+
+    void showCurrent();
+    void setNavButtons(int index);
+    void disablePictureButtons();
+
+    AppState &m_state;
+    Services &m_services;
+    bool m_bareClickPressed = false;
+
+    // controls, by their layout names
+    PictureArea *picBoxMain;
+    QPushButton *cmdFirst, *cmdPrevious, *cmdNext, *cmdLast;
+    QFrame *fraSelect, *fraOptions;
+    StatusBar *sbrMain;
+    DriveListBox *drvSelect;
+    FolderListBox *dirSelect;
+    FileListBox *filSelect;
+    QGroupBox *fraFormats;
+    QPushButton *cmdFormatSet;
+    QList<QCheckBox *> m_formatBoxes;
+    QGroupBox *fraSlideOptions, *fraViewOptions;
+    QPushButton *cmdFrmMainHelp, *cmdFrmMainAbout, *cmdExit;
+    QFrame *fraSlideStartAt, *fraAsLine1, *fraAsLine2;
+    QLabel *lblSlideDelay;
+    QLineEdit *txtSlideDelay;
+    QSlider *sliderSlideDelay;
+    QPushButton *cmdSlideShow;
+    QRadioButton *optSlideSelected, *optSlideFirst, *optSlideRandom;
+    QCheckBox *chkSlideRepeat;
+    QCheckBox *chkViewScale1;
+    QLabel *lblAutoResizeInfo;
+    QPushButton *cmdViewReload;
+};
+
+} // namespace lumbrix

@@ -1,0 +1,125 @@
+#include "platform/folder_list.h"
+
+#include "platform/file_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+
+namespace lumbrix {
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int IndentPixels = 8;
+
+/// Indents each folder by its depth, like a tree drawn flat.
+class IndentDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + index.data(DepthRole).toInt() * IndentPixels);
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += index.data(DepthRole).toInt() * IndentPixels;
+        return size;
+    }
+};
+
+Result<QStringList> listSubfolders(const QString &folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return Result<QStringList>::failure(QStringLiteral("The folder does not exist."));
+    if (!info.isDir())
+        return Result<QStringList>::failure(QStringLiteral("This is not a folder."));
+    QDir dir(folder);
+    if (!info.isReadable() || !info.isExecutable() || !dir.isReadable())
+        return Result<QStringList>::failure(QStringLiteral("Permission to open the folder was denied."));
+    QStringList names;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        if (!it.fileName().startsWith(QLatin1Char('.')))
+            names.append(it.fileName());
+    }
+    std::sort(names.begin(), names.end(), naturalLess);
+    return names;
+}
+
+} // namespace
+
+FolderListBox::FolderListBox(QWidget *parent)
+    : QListWidget(parent)
+{
+    setItemDelegate(new IndentDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemActivated, this, &FolderListBox::open);
+}
+
+Result<bool> FolderListBox::setPath(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    auto subfolders = listSubfolders(clean);
+    if (!subfolders)
+        return Result<bool>::failure(subfolders.error());
+
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // Ancestors from the root down to the folder itself.
+    QStringList chain;
+    for (QDir up(clean);;) {
+        chain.prepend(up.absolutePath());
+        if (up.isRoot() || !up.cdUp())
+            break;
+    }
+    int depth = 0;
+    QListWidgetItem *current = nullptr;
+    for (const QString &ancestor : std::as_const(chain)) {
+        const QString name
+            = QDir(ancestor).isRoot() ? QDir::toNativeSeparators(ancestor) : QFileInfo(ancestor).fileName();
+        auto *item = new QListWidgetItem(openIcon, name, this);
+        item->setData(PathRole, ancestor);
+        item->setData(DepthRole, depth++);
+        current = item;
+    }
+    for (const QString &name : subfolders.value()) {
+        auto *item = new QListWidgetItem(closedIcon, name, this);
+        item->setData(PathRole, QDir(clean).filePath(name));
+        item->setData(DepthRole, depth);
+    }
+    setCurrentItem(current);
+    scrollToItem(current);
+
+    m_path = clean;
+    emit changed();
+    return true;
+}
+
+void FolderListBox::open(QListWidgetItem *item)
+{
+    const QString folder = item->data(PathRole).toString();
+    if (folder == m_path)
+        return;
+    const auto result = setPath(folder);
+    if (!result)
+        emit openFailed(folder, result.error());
+}
+
+} // namespace lumbrix

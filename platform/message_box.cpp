@@ -1,0 +1,14 @@
+#include "platform/message_box.h"
+
+#include <QMessageBox>
+
+namespace lumbrix {
+
+void SystemMessageBoxes::inform(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace lumbrix

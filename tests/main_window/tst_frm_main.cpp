@@ -1,0 +1,370 @@
+#include "app/app_state.h"
+#include "app/look.h"
+#include "app/status_bar.h"
+#include "main_window/frm_main.h"
+#include "platform/drive_list.h"
+#include "platform/file_list.h"
+#include "platform/folder_list.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "support/fakes.h"
+
+using namespace lumbrix;
+using namespace lumbrix::test;
+
+/// The main window on a temporary working folder holding a few pictures and a subfolder.
+struct MainFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<WorkingFolder> cwd;
+    FakeServices fakes;
+    AppState state;
+    std::unique_ptr<FrmMain> window;
+
+    MainFixture()
+    {
+        writePicture(dir.path(), QStringLiteral("b.bmp"), {40, 30}, Qt::red, "BMP");
+        writePicture(dir.path(), QStringLiteral("a2.jpg"), {40, 30}, Qt::green, "JPG");
+        writePicture(dir.path(), QStringLiteral("a10.JPG"), {40, 30}, Qt::blue, "JPG");
+        writePicture(dir.path(), QStringLiteral("c.gif"), {40, 30}, Qt::white, "BMP");
+        writePicture(dir.path(), QStringLiteral("d.ico"), {32, 32}, Qt::yellow, "ICO");
+        writePicture(dir.path(), QStringLiteral("e.cur"), {32, 32}, Qt::yellow, "ICO");
+        writePicture(dir.path(), QStringLiteral("f.wmf"), {8, 8}, Qt::yellow, "BMP");
+        QDir(dir.path()).mkpath(QStringLiteral("sub"));
+        writePicture(dir.path() + QStringLiteral("/sub"), QStringLiteral("only.bmp"), {10, 10}, Qt::red, "BMP");
+        cwd = std::make_unique<WorkingFolder>(dir.path());
+        fakes.volumes.list
+            = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/card"), QStringLiteral("CARD")}};
+        fakes.volumes.notReady = {QStringLiteral("/media/card")};
+        window = std::make_unique<FrmMain>(state, fakes.services);
+        window->load();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    template<typename W> W *get(const char *name) const
+    {
+        auto *w = window->findChild<W *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QString panel(int i) const { return get<StatusBar>("sbrMain")->panelText(i); }
+    QStringList listed() const
+    {
+        auto *list = get<FileListBox>("filSelect");
+        QStringList names;
+        for (int i = 0; i < list->listCount(); ++i)
+            names << list->list(i);
+        return names;
+    }
+    /// Clicks a check box on its box, where a user would.
+    void tick(const char *name) const
+    {
+        auto *box = get<QCheckBox>(name);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    }
+    void clickFile(int row) const
+    {
+        auto *list = get<FileListBox>("filSelect");
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+};
+
+class FrmMainTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyClassicLook(*qApp); }
+    void startState();
+    void captionsFitTheirControls();
+    void focusOrder();
+    void folderChangeCountsAndDisables();
+    void formatClickWaitsForSet();
+    void setBuildsPattern_data();
+    void setBuildsPattern();
+    void driveNotReadyChangesNothing();
+    void vanishedFolderIsReported();
+    void exitAsksToEnd();
+    void bareSurfaceClicksCount();
+};
+
+void FrmMainTest::startState()
+{
+    MainFixture f;
+    QCOMPARE(f.panel(1), QStringLiteral("Select Location and Image Format"));
+    QCOMPARE(f.panel(2), QString());
+    QCOMPARE(f.panel(3), QString());
+    QCOMPARE(f.state.ViewMode, 0);
+    QCOMPARE(f.state.AboutClicks, 0);
+    QCOMPARE(f.state.ImageCount, 0);
+    QVERIFY(f.state.ImageNames.isEmpty());
+
+    for (const char *name :
+        {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast", "cmdViewReload", "cmdSlideShow", "cmdFormatSet"})
+        QVERIFY2(!f.get<QWidget>(name)->isEnabled(), name);
+    for (const char *name : {"drvSelect",
+             "dirSelect",
+             "filSelect",
+             "cmdFrmMainHelp",
+             "cmdFrmMainAbout",
+             "cmdExit",
+             "txtSlideDelay",
+             "sliderSlideDelay",
+             "chkSlideRepeat",
+             "optSlideRandom",
+             "chkFormatCur"})
+        QVERIFY2(f.get<QWidget>(name)->isEnabled(), name);
+
+    // The initial pattern lists BMP, JPEG and GIF, upper-case extensions too, in natural order.
+    QCOMPARE(f.get<FileListBox>("filSelect")->pattern(), QStringLiteral("*.bmp;*.jpg;*.jpeg;*.gif"));
+    QCOMPARE(f.listed(), (QStringList {"a2.jpg", "a10.JPG", "b.bmp", "c.gif"}));
+    QCOMPARE(f.get<FileListBox>("filSelect")->listIndex(), -1);
+    QCOMPARE(QDir(f.get<FolderListBox>("dirSelect")->path()), QDir(f.dir.path()));
+    QCOMPARE(QApplication::focusWidget(), f.get<QWidget>("drvSelect"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Lumbrix"));
+    QCOMPARE(f.window->size(), QSize(981, 701));
+}
+
+void FrmMainTest::captionsFitTheirControls()
+{
+    MainFixture f;
+    QStringList clipped;
+    for (auto *button : f.window->findChildren<QAbstractButton *>()) {
+        // Push buttons ask for a minimum width beyond their caption; only the caption counts.
+        const bool push = qobject_cast<QPushButton *>(button);
+        const int needed = push
+            ? button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&'))) + 8
+            : button->sizeHint().width();
+        if (needed > button->width() || button->fontMetrics().height() > button->height())
+            clipped << QStringLiteral("%1 (%2 > %3)").arg(button->objectName()).arg(needed).arg(button->width());
+    }
+    for (auto *label : f.window->findChildren<QLabel *>()) {
+        if (!label->objectName().startsWith(QLatin1String("lbl")))
+            continue; // status panels and the like
+        if (label->sizeHint().width() > label->width() || label->sizeHint().height() > label->height())
+            clipped << label->objectName();
+    }
+    for (auto *group : f.window->findChildren<QGroupBox *>()) {
+        if (group->fontMetrics().horizontalAdvance(group->title()) + 12 > group->width())
+            clipped << group->objectName();
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
+}
+
+void FrmMainTest::focusOrder()
+{
+    MainFixture f;
+    const QStringList expected = {"drvSelect",
+        "dirSelect",
+        "filSelect",
+        "optSlideSelected",
+        "chkFormatGif",
+        "chkFormatJpgJpeg",
+        "chkFormatBmp",
+        "picBoxMain",
+        "chkFormatWmfEmf",
+        "chkFormatIco",
+        "chkViewScale1",
+        "chkFormatCur",
+        "cmdExit",
+        "txtSlideDelay",
+        "sliderSlideDelay",
+        "chkSlideRepeat",
+        "cmdFrmMainHelp",
+        "cmdFrmMainAbout"};
+    QStringList seen;
+    for (int i = 0; i < expected.size(); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        // The combo box's line of text or the list's viewport may hold focus for their owner.
+        while (focus && focus->objectName().isEmpty())
+            focus = focus->parentWidget();
+        seen << (focus ? focus->objectName() : QStringLiteral("(none)"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(seen, expected);
+}
+
+void FrmMainTest::folderChangeCountsAndDisables()
+{
+    MainFixture f;
+    f.clickFile(1);
+    QCOMPARE(f.panel(2), QStringLiteral("a10.JPG"));
+    QVERIFY(f.get<QWidget>("cmdFirst")->isEnabled());
+
+    auto *folders = f.get<FolderListBox>("dirSelect");
+    const auto subs = folders->findItems(QStringLiteral("sub"), Qt::MatchExactly);
+    QCOMPARE(subs.size(), 1);
+    folders->setCurrentItem(subs.first());
+    QTest::keyClick(folders, Qt::Key_Return);
+
+    QCOMPARE(QDir(folders->path()), QDir(f.dir.filePath(QStringLiteral("sub"))));
+    QCOMPARE(f.listed(), QStringList {"only.bmp"});
+    QCOMPARE(f.state.ImageCount, 1);
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 1 Images found"));
+    for (const char *name : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast", "cmdSlideShow"})
+        QVERIFY2(!f.get<QWidget>(name)->isEnabled(), name);
+    // The picture on show, its name and Reload are left alone.
+    QVERIFY(f.get<QWidget>("cmdViewReload")->isEnabled());
+    QCOMPARE(f.panel(2), QStringLiteral("a10.JPG"));
+    QCOMPARE(f.state.ImageNames.size(), 4);
+}
+
+void FrmMainTest::formatClickWaitsForSet()
+{
+    MainFixture f;
+    auto *ico = f.get<QCheckBox>("chkFormatIco");
+    f.tick("chkFormatIco");
+    QVERIFY(ico->isChecked());
+    f.tick("chkFormatIco");
+    QVERIFY(!ico->isChecked());
+    QVERIFY(f.get<QWidget>("cmdFormatSet")->isEnabled());
+    QCOMPARE(f.panel(1), QStringLiteral("Click <SET> to refresh"));
+    QCOMPARE(f.listed().size(), 4);
+}
+
+void FrmMainTest::setBuildsPattern_data()
+{
+    // Ticks for BMP, JPEG, GIF, WMF-EMF, ICO and CUR, in that order.
+    QTest::addColumn<QString>("ticks");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("listPattern");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("autoResize");
+
+    QTest::newRow("as at start") << "111000"
+                                 << "*.bmp;*.jpg;*.jpeg;*.gif"
+                                 << "*.bmp;*.jpg;*.jpeg;*.gif" << 4 << true;
+    QTest::newRow("all six") << "111111"
+                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur"
+                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur" << 7 << false;
+    QTest::newRow("none") << "000000"
+                          << ""
+                          << "none" << 0 << true;
+    QTest::newRow("ico and cur") << "000011"
+                                 << "*.ico;*.cur"
+                                 << "*.ico;*.cur" << 2 << false;
+    QTest::newRow("gif and wmf") << "001100"
+                                 << "*.gif;*.wmf;*.emf"
+                                 << "*.gif;*.wmf;*.emf" << 2 << false;
+    QTest::newRow("jpeg only") << "010000"
+                               << "*.jpg;*.jpeg"
+                               << "*.jpg;*.jpeg" << 2 << true;
+    QTest::newRow("cur only") << "000001"
+                              << "*.cur"
+                              << "*.cur" << 1 << false;
+}
+
+void FrmMainTest::setBuildsPattern()
+{
+    QFETCH(QString, ticks);
+    QFETCH(QString, pattern);
+    QFETCH(QString, listPattern);
+    QFETCH(int, count);
+    QFETCH(bool, autoResize);
+
+    MainFixture f;
+    auto *autoBox = f.get<QCheckBox>("chkViewScale1");
+    f.tick("chkViewScale1"); // changed by hand first: SET decides regardless
+    QCOMPARE(autoBox->isChecked(), false);
+    // A box ticked and unticked again still enables SET.
+    f.tick("chkFormatCur");
+    f.tick("chkFormatCur");
+    const char *boxes[]
+        = {"chkFormatBmp", "chkFormatJpgJpeg", "chkFormatGif", "chkFormatWmfEmf", "chkFormatIco", "chkFormatCur"};
+    for (int i = 0; i < 6; ++i) {
+        if (f.get<QCheckBox>(boxes[i])->isChecked() != (ticks[i] == QLatin1Char('1')))
+            f.tick(boxes[i]);
+    }
+    QTest::mouseClick(f.get<QPushButton>("cmdFormatSet"), Qt::LeftButton);
+
+    QCOMPARE(f.state.FilePattern, pattern);
+    QCOMPARE(f.get<FileListBox>("filSelect")->pattern(), listPattern);
+    QCOMPARE(f.state.ImageCount, count);
+    QCOMPARE(f.listed().size(), count);
+    QCOMPARE(f.panel(1), QStringLiteral("Selection: %1 Images found").arg(count));
+    QCOMPARE(autoBox->isChecked(), autoResize);
+    QVERIFY(!f.get<QWidget>("cmdFormatSet")->isEnabled());
+}
+
+void FrmMainTest::driveNotReadyChangesNothing()
+{
+    MainFixture f;
+    auto *drives = f.get<DriveListBox>("drvSelect");
+    QCOMPARE(drives->count(), 2);
+    QCOMPARE(drives->drive(), QStringLiteral("/"));
+    const QString pathBefore = f.get<FolderListBox>("dirSelect")->path();
+
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Down); // picks the card reader
+
+    QCOMPARE(f.fakes.messages.shown.size(), 1);
+    QCOMPARE(f.fakes.messages.shown[0].title, QStringLiteral("Drive Error"));
+    QCOMPARE(f.fakes.messages.shown[0].text, QStringLiteral("Selected drive not ready\n\nPlease check disk or cd-rom"));
+    QCOMPARE(f.get<FolderListBox>("dirSelect")->path(), pathBefore);
+    QCOMPARE(f.listed().size(), 4);
+    QCOMPARE(f.panel(1), QStringLiteral("Select Location and Image Format"));
+    QCOMPARE(drives->drive(), QStringLiteral("/")); // back on the drive in use
+}
+
+void FrmMainTest::vanishedFolderIsReported()
+{
+    MainFixture f;
+    auto *folders = f.get<FolderListBox>("dirSelect");
+    const QString before = folders->path();
+    QVERIFY(QDir(f.dir.filePath(QStringLiteral("sub"))).removeRecursively());
+
+    folders->setCurrentItem(folders->findItems(QStringLiteral("sub"), Qt::MatchExactly).first());
+    QTest::keyClick(folders, Qt::Key_Return);
+
+    QCOMPARE(f.fakes.messages.shown.size(), 1);
+    QCOMPARE(f.fakes.messages.shown[0].title, QStringLiteral("Folder Error"));
+    QVERIFY(f.fakes.messages.shown[0].text.contains(QStringLiteral("sub")));
+    QCOMPARE(folders->path(), before);
+    QCOMPARE(f.listed().size(), 4);
+
+    // The folder on show vanishes too: SET lists nothing, and count and panel agree.
+    QVERIFY(QDir(f.dir.path()).removeRecursively());
+    f.tick("chkFormatGif");
+    QTest::mouseClick(f.get<QPushButton>("cmdFormatSet"), Qt::LeftButton);
+    QCOMPARE(f.state.ImageCount, 0);
+    QCOMPARE(f.listed().size(), 0);
+    QCOMPARE(f.panel(1), QStringLiteral("Selection: 0 Images found"));
+    QCOMPARE(f.fakes.messages.shown.size(), 2);
+}
+
+void FrmMainTest::exitAsksToEnd()
+{
+    MainFixture f;
+    QSignalSpy spy(f.window.get(), &FrmMain::exitRequested);
+    QTest::mouseClick(f.get<QPushButton>("cmdExit"), Qt::LeftButton);
+    QCOMPARE(spy.count(), 1);
+}
+
+void FrmMainTest::bareSurfaceClicksCount()
+{
+    MainFixture f;
+    // Below the picture area, left of "First": bare surface.
+    QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint(200, 650));
+    QTest::mouseClick(f.window.get(), Qt::LeftButton, {}, QPoint(170, 300));
+    QCOMPARE(f.state.AboutClicks, 2);
+    // Controls, frames, the picture area and the status bar keep their clicks.
+    for (const char *name :
+        {"picBoxMain", "fraSelect", "fraFormats", "sbrMain", "cmdFrmMainHelp", "lblAutoResizeInfo"}) {
+        auto *w = f.get<QWidget>(name);
+        if (qobject_cast<QAbstractButton *>(w))
+            continue; // a button's click would open its window
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
+    }
+    QCOMPARE(f.state.AboutClicks, 2);
+}
+
+QTEST_MAIN(FrmMainTest)
+#include "tst_frm_main.moc"
