@@ -118,8 +118,14 @@ void FolderListBox::open(QListWidgetItem *item)
     if (folder == m_path)
         return;
     const auto result = setPath(folder);
-    if (!result)
-        emit openFailed(folder, result.error());
+    if (result)
+        return;
+    // Back on the folder still shown, before saying why the other one could not be opened.
+    for (int row = 0; row < count(); ++row) {
+        if (this->item(row)->data(PathRole).toString() == m_path)
+            setCurrentRow(row);
+    }
+    emit openFailed(folder, result.error());
 }
 
 } // namespace lumbrix

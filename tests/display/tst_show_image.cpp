@@ -1,0 +1,267 @@
+#include "app/look.h"
+#include "display/picture_area.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+
+#include "support/main_fixture.h"
+
+using namespace lumbrix;
+using namespace lumbrix::test;
+
+namespace {
+
+/// The smallest rectangle holding every pixel of the canvas that is not black.
+QRect litBox(const QImage &canvas)
+{
+    QRect box;
+    const QImage img = canvas.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(line[x]) > 16)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+/// A picture whose left half is red and right half blue.
+void writeHalves(const QString &path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, size.width() / 2, size.height(), Qt::red);
+    QVERIFY(image.save(path, "BMP"));
+}
+
+} // namespace
+
+class ShowImageTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { applyClassicLook(*qApp); }
+    void clickShowsAndEnables();
+    void navigationFollowsTheList();
+    void singlePicture();
+    void setThenClickTexts();
+    void drawnWhereTheFitSays();
+    void autoResizeOffThenReload();
+    void smallAfterLargeLeavesNothing();
+    void badFilesSayWhy_data();
+    void badFilesSayWhy();
+    void oddNamesOpen();
+    void staleNamesStayInside();
+
+private:
+    PictureArea *area(const MainFixture &f) { return f.get<PictureArea>("picBoxMain"); }
+};
+
+void ShowImageTest::clickShowsAndEnables()
+{
+    MainFixture f(false);
+    for (const char *name : {"a.bmp", "b.bmp", "c.bmp"})
+        writePicture(f.dir.path(), name, {20, 20}, Qt::white, "BMP");
+    f.open();
+
+    f.clickFile(0);
+    QCOMPARE(f.state.ImageCount, 3);
+    QCOMPARE(f.state.ImageNames, (QStringList {"a.bmp", "b.bmp", "c.bmp"}));
+    QCOMPARE(f.state.CurrentIndex, 0);
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 3 Images found"));
+    QCOMPARE(f.panel(2), QStringLiteral("a.bmp"));
+    for (const char *name : {"cmdFirst", "cmdLast", "cmdSlideShow", "cmdViewReload", "cmdNext"})
+        QVERIFY2(f.get<QWidget>(name)->isEnabled(), name);
+    QVERIFY(!f.get<QWidget>("cmdPrevious")->isEnabled());
+    QVERIFY(!litBox(area(f)->canvas()).isEmpty());
+
+    f.clickFile(2); // the last entry
+    QVERIFY(!f.get<QWidget>("cmdNext")->isEnabled());
+    QVERIFY(f.get<QWidget>("cmdPrevious")->isEnabled());
+}
+
+void ShowImageTest::navigationFollowsTheList()
+{
+    MainFixture f(false);
+    for (const char *name : {"p1.bmp", "p2.bmp", "p3.bmp", "p10.bmp"})
+        writePicture(f.dir.path(), name, {20, 20}, Qt::white, "BMP");
+    f.open();
+    auto *list = f.get<FileListBox>("filSelect");
+    auto *next = f.get<QPushButton>("cmdNext");
+    auto *previous = f.get<QPushButton>("cmdPrevious");
+    const auto press = [&](const char *name, int index, const char *shown, bool nextOn, bool previousOn) {
+        QTest::mouseClick(f.get<QPushButton>(name), Qt::LeftButton);
+        QCOMPARE(f.state.CurrentIndex, index);
+        QCOMPARE(list->listIndex(), index);
+        QCOMPARE(f.panel(2), QString::fromLatin1(shown));
+        QCOMPARE(next->isEnabled(), nextOn);
+        QCOMPARE(previous->isEnabled(), previousOn);
+    };
+
+    f.clickFile(0);
+    press("cmdNext", 1, "p2.bmp", true, true);
+    press("cmdNext", 2, "p3.bmp", true, true);
+    press("cmdNext", 3, "p10.bmp", false, true);
+    press("cmdPrevious", 2, "p3.bmp", true, true);
+    press("cmdFirst", 0, "p1.bmp", true, false);
+    press("cmdFirst", 0, "p1.bmp", true, false);
+    press("cmdLast", 3, "p10.bmp", false, true);
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 4 Images found"));
+}
+
+void ShowImageTest::singlePicture()
+{
+    MainFixture f(false);
+    writePicture(f.dir.path(), "only.gif", {20, 20}, Qt::white, "BMP");
+    f.open();
+    f.clickFile(0);
+    QVERIFY(!f.get<QWidget>("cmdNext")->isEnabled());
+    QVERIFY(!f.get<QWidget>("cmdPrevious")->isEnabled());
+    QTest::mouseClick(f.get<QPushButton>("cmdLast"), Qt::LeftButton);
+    QCOMPARE(f.state.CurrentIndex, 0);
+    QCOMPARE(f.panel(2), QStringLiteral("only.gif"));
+}
+
+void ShowImageTest::setThenClickTexts()
+{
+    MainFixture f;
+    f.tick("chkFormatIco");
+    QTest::mouseClick(f.get<QPushButton>("cmdFormatSet"), Qt::LeftButton);
+    QCOMPARE(f.panel(1), QStringLiteral("Selection: 5 Images found"));
+    f.clickFile(4);
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 5 Images found"));
+    QCOMPARE(f.panel(2), QStringLiteral("d.ico"));
+}
+
+void ShowImageTest::drawnWhereTheFitSays()
+{
+    MainFixture f(false);
+    // 1000 x 800 pixels is 26458 x 21167 HiMetric: reduced to 9570 x 7656 at (0, 844.5) twips,
+    // which is (0, 56) to (638, 567) in pixels, cut by the 634 x 619 canvas.
+    writePicture(f.dir.path(), "big.bmp", {1000, 800}, Qt::white, "BMP");
+    // 40 x 30 pixels is 1058 x 794: not reduced, at (4256, 4275.5) twips.
+    writePicture(f.dir.path(), "small.bmp", {40, 30}, Qt::white, "BMP");
+    f.open();
+    QCOMPARE(area(f)->canvas().size(), QSize(634, 619));
+
+    f.clickFile(0);
+    QCOMPARE(f.state.PicWidth, 9570);
+    QCOMPARE(f.state.PicHeight, 7656);
+    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(633, 566)));
+
+    f.clickFile(1);
+    QCOMPARE(f.state.PicWidth, 1058);
+    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(284, 285), QPoint(353, 337)));
+}
+
+void ShowImageTest::autoResizeOffThenReload()
+{
+    MainFixture f(false);
+    writeHalves(f.dir.filePath("halves.bmp"), {1000, 800});
+    f.open();
+    f.clickFile(0);
+
+    f.tick("chkViewScale1");
+    QCOMPARE(litBox(area(f)->canvas()).top(), 56); // nothing changes until Reload
+    QTest::mouseClick(f.get<QPushButton>("cmdViewReload"), Qt::LeftButton);
+    QCOMPARE(f.state.PicWidth, 26458);
+    QCOMPARE(f.state.OffsetX, -8444.0);
+    // Natural size, centred, cut at every edge: the halves meet at (-8444 + 13229) / 15 = 319.
+    const QImage canvas = area(f)->canvas();
+    QCOMPARE(litBox(canvas), canvas.rect());
+    QCOMPARE(QColor(canvas.pixel(316, 300)), QColor(Qt::red));
+    QCOMPARE(QColor(canvas.pixel(322, 300)), QColor(Qt::blue));
+
+    f.tick("chkViewScale1");
+    QTest::mouseClick(f.get<QPushButton>("cmdViewReload"), Qt::LeftButton);
+    QCOMPARE(litBox(area(f)->canvas()).top(), 56);
+}
+
+void ShowImageTest::smallAfterLargeLeavesNothing()
+{
+    MainFixture f(false);
+    writePicture(f.dir.path(), "a-large.bmp", {900, 900}, Qt::white, "BMP");
+    writePicture(f.dir.path(), "b-small.bmp", {10, 10}, Qt::white, "BMP");
+    f.open();
+    f.clickFile(0);
+    QTest::mouseClick(f.get<QPushButton>("cmdNext"), Qt::LeftButton);
+    // 10 px is 265 HiMetric, at (4652.5, 4540) twips.
+    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(310, 303), QPoint(327, 319)));
+}
+
+void ShowImageTest::badFilesSayWhy_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("vanish");
+
+    QTest::newRow("corrupt") << QByteArray("BM this is no bitmap at all, just words") << false;
+    QTest::newRow("zero bytes") << QByteArray() << false;
+    QTest::newRow("vanished") << QByteArray("x") << true;
+}
+
+void ShowImageTest::badFilesSayWhy()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, vanish);
+
+    MainFixture f(false);
+    writePicture(f.dir.path(), "a-good.bmp", {20, 20}, Qt::green, "BMP");
+    {
+        QFile bad(f.dir.filePath("b-bad.bmp"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(bytes);
+    }
+    f.open();
+    f.clickFile(0);
+    if (vanish)
+        QVERIFY(QFile::remove(f.dir.filePath("b-bad.bmp")));
+
+    QTest::mouseClick(f.get<QPushButton>("cmdNext"), Qt::LeftButton);
+    QCOMPARE(f.panel(2), QStringLiteral("b-bad.bmp"));
+    const QImage canvas = area(f)->canvas();
+    QVERIFY(!litBox(canvas).isEmpty()); // the message
+    QVERIFY(canvas.pixelColor(canvas.rect().center()) != QColor(Qt::green)); // nothing left of the picture
+
+    // Everything still works.
+    QTest::mouseClick(f.get<QPushButton>("cmdPrevious"), Qt::LeftButton);
+    QCOMPARE(f.panel(2), QStringLiteral("a-good.bmp"));
+    QCOMPARE(area(f)->canvas().pixelColor(area(f)->canvas().rect().center()), QColor(Qt::green));
+}
+
+void ShowImageTest::oddNamesOpen()
+{
+    MainFixture f(false);
+    const QString name = QStringLiteral("sp ace \u00e9t\u00e9 back\\slash.bmp");
+    writePicture(f.dir.path(), name, {20, 20}, Qt::green, "BMP");
+    f.open();
+    f.clickFile(0);
+    QCOMPARE(f.panel(2), name);
+    QCOMPARE(area(f)->canvas().pixelColor(area(f)->canvas().rect().center()), QColor(Qt::green));
+}
+
+void ShowImageTest::staleNamesStayInside()
+{
+    MainFixture f;
+    f.clickFile(2); // b.bmp, of a2.jpg a10.JPG b.bmp c.gif
+    // SET to GIF only: the list now holds one name, the held names still four.
+    for (const char *box : {"chkFormatBmp", "chkFormatJpgJpeg"})
+        f.tick(box);
+    QTest::mouseClick(f.get<QPushButton>("cmdFormatSet"), Qt::LeftButton);
+    QCOMPARE(f.state.ImageCount, 1);
+
+    auto *list = f.get<FileListBox>("filSelect");
+    auto *next = f.get<QPushButton>("cmdNext");
+    QTest::mouseClick(next, Qt::LeftButton);
+    QCOMPARE(f.state.CurrentIndex, 3);
+    QCOMPARE(f.panel(2), QStringLiteral("c.gif"));
+    QCOMPARE(list->listIndex(), -1); // no entry beyond the list is selected
+    QVERIFY(!next->isEnabled()); // the end of the held names
+    QTest::mouseClick(f.get<QPushButton>("cmdLast"), Qt::LeftButton);
+    QCOMPARE(f.state.CurrentIndex, 0); // the list's last, which it holds
+    QCOMPARE(list->listIndex(), 0);
+}
+
+QTEST_MAIN(ShowImageTest)
+#include "tst_show_image.moc"
