@@ -9,7 +9,7 @@ here=$(pwd)
 # Build tools, Qt 6 Widgets and Qt Test, the JPEG library and its tools (scaled decoding,
 # benchmark reference), Liberation fonts (the interface font), Xvfb for screenshots.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6 libjpeg62-turbo-dev libjpeg-turbo-progs
-          fonts-liberation fonts-dejavu-core xvfb xauth)
+          fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth)
 
 install_missing() {
     local missing=()
@@ -39,11 +39,11 @@ case "${1:-run}" in
         QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
         ;;
     run)
+        build
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-            echo "No display here (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop session, or as 'xvfb-run ./lumbrix.sh'." >&2
+            echo "Built, but there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop session, or as 'xvfb-run ./lumbrix.sh'." >&2
             exit 1
         fi
-        build
         cd "$here/samples" && exec "$here/build/lumbrix"
         ;;
     *)
