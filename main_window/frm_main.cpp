@@ -82,9 +82,9 @@ FrmMain::FrmMain(AppState &state, Services &services, QWidget *parent)
 
     const QString working = QDir::currentPath();
     drvSelect->noteFolder(working);
+    filSelect->setPattern(QString::fromLatin1(InitialPattern));
     if (dirSelect->setPath(working))
         filSelect->setPath(dirSelect->path());
-    filSelect->setPattern(QString::fromLatin1(InitialPattern));
 
     connectHandlers();
     drvSelect->setFocus();

@@ -199,7 +199,8 @@ Result<bool> FileListBox::setPattern(const QString &patterns)
 
 Result<bool> FileListBox::refill()
 {
-    auto names = listMatchingFiles(m_path, m_pattern);
+    // No folder yet: nothing to list, and nothing wrong.
+    auto names = m_path.isEmpty() ? Result<QStringList>(QStringList()) : listMatchingFiles(m_path, m_pattern);
     m_programmatic = true;
     m_model->setStringList(names ? names.value() : QStringList());
     setCurrentIndex(QModelIndex());
