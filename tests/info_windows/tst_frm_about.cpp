@@ -1,0 +1,180 @@
+#include "info_windows/frm_about.h"
+#include "platform/url_opener.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "working_folder.h"
+
+using namespace lumbrix;
+
+namespace {
+
+/// Keeps every request instead of starting a browser.
+class RecordingUrlOpener final : public UrlOpener
+{
+public:
+    void open(QWidget *owner, const QUrl &url) override { requests.append({owner, url}); }
+    QList<QPair<QWidget *, QUrl>> requests;
+};
+
+struct AboutWindow {
+    explicit AboutWindow(UrlOpener &urls)
+        : window(urls)
+    { }
+    FrmAbout window;
+    QPlainTextEdit *box(const char *name) const { return window.findChild<QPlainTextEdit *>(QLatin1String(name)); }
+    QLabel *link = window.findChild<QLabel *>(QStringLiteral("lblAboutWebsite"));
+    QGroupBox *linkFrame = window.findChild<QGroupBox *>(QStringLiteral("fraAboutCorvane"));
+    QPushButton *done = window.findChild<QPushButton *>(QStringLiteral("cmdAboutOk"));
+};
+
+void moveOver(QWidget *widget, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+}
+
+} // namespace
+
+class TestFrmAbout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fillsTheThreeBoxesFromTheirFiles();
+    void missingFileShowsNoticeEmptyFileShowsNothing();
+    void enterClosesFromEveryBox_data();
+    void enterClosesFromEveryBox();
+    void escapeDoesNotClose();
+    void linkUnderlinesOverLabelOnlyAndClearsOverFrame();
+    void eachLinkClickAsksForTheHomePage();
+};
+
+void TestFrmAbout::fillsTheThreeBoxesFromTheirFiles()
+{
+    ScopedWorkingFolder folder;
+    ScopedWorkingFolder::write(QStringLiteral("ReadMe.txt"), "read me\r\n<b>tags stay</b>");
+    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "free");
+    ScopedWorkingFolder::write(QStringLiteral("Disclaimer.txt"), "as is\r");
+    RecordingUrlOpener urls;
+    {
+        AboutWindow about(urls);
+        QCOMPARE(about.window.windowTitle(), QStringLiteral("About Lumbrix"));
+        QCOMPARE(about.box("txtAboutReadMe")->toPlainText(), QStringLiteral("read me\n<b>tags stay</b>\n"));
+        QCOMPARE(about.box("txtAboutFreeware")->toPlainText(), QStringLiteral("free\n"));
+        QCOMPARE(about.box("txtAboutDisclaimer")->toPlainText(), QStringLiteral("as is\n"));
+    }
+    // Each opening reads the files again.
+    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "still free");
+    AboutWindow again(urls);
+    QCOMPARE(again.box("txtAboutFreeware")->toPlainText(), QStringLiteral("still free\n"));
+}
+
+void TestFrmAbout::missingFileShowsNoticeEmptyFileShowsNothing()
+{
+    ScopedWorkingFolder folder;
+    ScopedWorkingFolder::write(QStringLiteral("ReadMe.txt"), "");
+    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "free");
+    RecordingUrlOpener urls;
+    AboutWindow about(urls);
+    QCOMPARE(about.box("txtAboutReadMe")->toPlainText(), QString());
+    QCOMPARE(about.box("txtAboutFreeware")->toPlainText(), QStringLiteral("free\n"));
+    const QString notice = about.box("txtAboutDisclaimer")->toPlainText();
+    QVERIFY2(notice.contains(QStringLiteral("\"Disclaimer.txt\"")), qPrintable(notice));
+    QCOMPARE(notice.count(u'\n'), 1);
+}
+
+void TestFrmAbout::enterClosesFromEveryBox_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("Done button") << QStringLiteral("cmdAboutOk");
+    QTest::newRow("ReadMe box") << QStringLiteral("txtAboutReadMe");
+    QTest::newRow("Freeware box") << QStringLiteral("txtAboutFreeware");
+    QTest::newRow("Disclaimer box") << QStringLiteral("txtAboutDisclaimer");
+}
+
+void TestFrmAbout::enterClosesFromEveryBox()
+{
+    QFETCH(QString, focus);
+    ScopedWorkingFolder folder;
+    RecordingUrlOpener urls;
+    AboutWindow about(urls);
+    about.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about.window));
+    QCOMPARE(QApplication::focusWidget(), about.done); // the focus starts on Done
+    auto *target = about.window.findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QSignalSpy accepted(&about.window, &QDialog::accepted);
+    QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(!about.window.isVisible());
+}
+
+void TestFrmAbout::escapeDoesNotClose()
+{
+    ScopedWorkingFolder folder;
+    RecordingUrlOpener urls;
+    AboutWindow about(urls);
+    about.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about.window));
+    QTest::keyClick(about.done, Qt::Key_Escape);
+    QTest::keyClick(about.box("txtAboutDisclaimer"), Qt::Key_Escape);
+    QVERIFY(about.window.isVisible());
+}
+
+void TestFrmAbout::linkUnderlinesOverLabelOnlyAndClearsOverFrame()
+{
+    ScopedWorkingFolder folder;
+    RecordingUrlOpener urls;
+    AboutWindow about(urls);
+    QVERIFY(about.link && about.linkFrame);
+    about.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about.window));
+    QVERIFY(!about.link->font().underline());
+
+    moveOver(about.link, QPoint(5, 5));
+    QVERIFY(about.link->font().underline()); // and the frame, behind the label, did not clear it
+
+    // Leaving, clicking, and movements elsewhere leave it underlined.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(about.link, &leave);
+    moveOver(about.box("txtAboutReadMe")->viewport(), QPoint(5, 5));
+    moveOver(&about.window, QPoint(2, 2));
+    QTest::mouseClick(about.done, Qt::RightButton);
+    QVERIFY(about.link->font().underline());
+
+    moveOver(about.linkFrame, QPoint(3, 3));
+    QVERIFY(!about.link->font().underline());
+    moveOver(about.link, QPoint(1, 1));
+    QVERIFY(about.link->font().underline());
+}
+
+void TestFrmAbout::eachLinkClickAsksForTheHomePage()
+{
+    ScopedWorkingFolder folder;
+    RecordingUrlOpener urls;
+    AboutWindow about(urls);
+    about.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about.window));
+
+    // The label shows the site; the request opens that site's index page.
+    QCOMPARE(about.link->text(), QStringLiteral("www.lumbrix.example"));
+    QTest::mouseClick(about.link, Qt::LeftButton);
+    QTest::mouseClick(about.link, Qt::LeftButton);
+    QCOMPARE(urls.requests.size(), 2);
+    for (const auto &[owner, url] : std::as_const(urls.requests)) {
+        QCOMPARE(owner, &about.window);
+        QCOMPARE(url, QUrl(QStringLiteral("http://") + about.link->text() + QStringLiteral("/index.htm")));
+    }
+    QVERIFY(about.window.isVisible());
+}
+
+QTEST_MAIN(TestFrmAbout)
+#include "tst_frm_about.moc"

@@ -1,0 +1,109 @@
+#include "info_windows/read_text_file.h"
+
+#include <QtTest>
+
+#include "working_folder.h"
+
+using namespace lumbrix;
+
+class TestReadTextFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesAndEncodings_data();
+    void linesAndEncodings();
+    void missingFileReadsEmpty();
+    void fallsBackToProgramFolderThenNotice();
+    void longFileIsCutAtALineEnd();
+};
+
+void TestReadTextFile::linesAndEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("no final line end") << QByteArray("A\r\nB") << QStringLiteral("A\r\nB\r\n");
+    QTest::newRow("final CR LF adds no line") << QByteArray("A\r\nB\r\n") << QStringLiteral("A\r\nB\r\n");
+    QTest::newRow("empty line inside") << QByteArray("A\r\n\r\nB") << QStringLiteral("A\r\n\r\nB\r\n");
+    QTest::newRow("single CR LF") << QByteArray("\r\n") << QStringLiteral("\r\n");
+    QTest::newRow("lone CRs end lines") << QByteArray("A\rB\r") << QStringLiteral("A\r\nB\r\n");
+    QTest::newRow("CR then CR LF") << QByteArray("A\r\r\nB") << QStringLiteral("A\r\n\r\nB\r\n");
+    QTest::newRow("lone LFs stay in one line") << QByteArray("A\nB\n") << QStringLiteral("A\nB\n\r\n");
+    QTest::newRow("Windows-1252") << QByteArray("caf\xe9 \x80 \x93q\x94 \x81")
+                                  << QStringLiteral(u"caf\u00e9 \u20ac \u201cq\u201d \u0081\r\n");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8c\xb7\r\n")
+                           << QStringLiteral(u"caf\u00e9 \u20ac \U0001F337\r\n");
+    QTest::newRow("UTF-8 byte-order mark dropped") << QByteArray("\xef\xbb\xbf"
+                                                                 "A")
+                                                   << QStringLiteral("A\r\n");
+    // One byte that breaks UTF-8 makes the whole file Windows-1252.
+    QTest::newRow("mixed reads as Windows-1252")
+        << QByteArray("\xc3\xa9 \xe9") << QStringLiteral(u"\u00c3\u00a9 \u00e9\r\n");
+    QTest::newRow("overlong UTF-8 is not UTF-8") << QByteArray("\xc0\xaf") << QStringLiteral(u"\u00c0\u00af\r\n");
+    QTest::newRow("UTF-8 cut short is not UTF-8") << QByteArray("A\xe2\x82") << QStringLiteral(u"A\u00e2\u201a\r\n");
+    QTest::newRow("encoded surrogate is not UTF-8")
+        << QByteArray("\xed\xa0\x80") << QStringLiteral(u"\u00ed\u00a0\u20ac\r\n");
+}
+
+void TestReadTextFile::linesAndEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+
+    ScopedWorkingFolder folder;
+    ScopedWorkingFolder::write(QStringLiteral("Sample.txt"), bytes);
+    QCOMPARE(ReadTextFile(QStringLiteral("Sample.txt")), expected);
+}
+
+void TestReadTextFile::missingFileReadsEmpty()
+{
+    ScopedWorkingFolder folder;
+    QCOMPARE(ReadTextFile(QStringLiteral("Nowhere.txt")), QString());
+    QVERIFY(!tryReadTextFile(QStringLiteral("Nowhere.txt")));
+    QVERIFY(QDir().mkdir(QStringLiteral("Folder.txt")));
+    QVERIFY(!tryReadTextFile(QStringLiteral("Folder.txt")));
+}
+
+void TestReadTextFile::fallsBackToProgramFolderThenNotice()
+{
+    ScopedWorkingFolder program;
+    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "installed copy");
+    ScopedWorkingFolder work; // now the working folder
+
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("installed copy\r\n"));
+
+    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "local copy");
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("local copy\r\n"));
+    // An empty file in the working folder is read as it is, not replaced by the installed copy.
+    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "");
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QString());
+
+    const QString notice = readInfoText(QStringLiteral("ReadMe.txt"), program.path());
+    QVERIFY(notice.contains(QStringLiteral("\"ReadMe.txt\"")));
+    QVERIFY(notice.endsWith(QStringLiteral("\r\n")));
+    QCOMPARE(notice.count(QStringLiteral("\r\n")), 1);
+}
+
+void TestReadTextFile::longFileIsCutAtALineEnd()
+{
+    ScopedWorkingFolder folder;
+    // "caf\xc3\xa9" straddles the limit of 10 bytes: the cut goes back to the line end before it,
+    // so the text stays UTF-8 and no line is split.
+    ScopedWorkingFolder::write(QStringLiteral("Long.txt"),
+        "\xe2\x82\xac"
+        "1\r\ncaf\xc3\xa9\r\n");
+    const auto cut = tryReadTextFile(QStringLiteral("Long.txt"), 10);
+    QVERIFY(cut);
+    QVERIFY(cut->truncated);
+    QCOMPARE(cut->text, QStringLiteral(u"\u20ac1\r\n"));
+
+    const auto whole = tryReadTextFile(QStringLiteral("Long.txt"), 13);
+    QVERIFY(whole);
+    QVERIFY(!whole->truncated);
+    QCOMPARE(whole->text, QStringLiteral(u"\u20ac1\r\ncaf\u00e9\r\n"));
+}
+
+QTEST_GUILESS_MAIN(TestReadTextFile)
+#include "tst_read_text_file.moc"
