@@ -8,13 +8,9 @@
 #include "display/nav_buttons.h"
 #include "display/picture_area.h"
 #include "display/show_image.h"
-#if __has_include("info_windows/frm_help.h")                                                                           \
-    && __has_include("info_windows/frm_about.h") && __has_include("info_windows/frm_about_easter_egg.h")
-#define LUMBRIX_TMP_INFO 1
 #include "info_windows/frm_about.h"
 #include "info_windows/frm_about_easter_egg.h"
 #include "info_windows/frm_help.h"
-#endif
 #include "main_window/file_pattern.h"
 #include "main_window/main_layout.h"
 #include "platform/drive_list.h"
@@ -336,14 +332,11 @@ void FrmMain::setNavButtons(int index)
 
 void FrmMain::cmdFrmMainHelpClick()
 {
-#ifdef LUMBRIX_TMP_INFO
     openSecondaryWindow<FrmHelp>(this);
-#endif
 }
 
 void FrmMain::cmdFrmMainAboutClick()
 {
-#ifdef LUMBRIX_TMP_INFO
     if (m_state.AboutClicks == 3) {
         openSecondaryWindow<FrmAboutEasterEgg>(this);
         // However the dedication window was closed, the count starts again.
@@ -351,7 +344,6 @@ void FrmMain::cmdFrmMainAboutClick()
         return;
     }
     openSecondaryWindow<FrmAbout>(this, m_services.urls);
-#endif
 }
 
 // ---- the window's own surface ----

@@ -34,6 +34,7 @@ private slots:
     void setBuildsPattern_data();
     void setBuildsPattern();
     void driveNotReadyChangesNothing();
+    void driveReturnsToItsLastFolder();
     void vanishedFolderIsReported();
     void exitAsksToEnd();
     void bareSurfaceClicksCount();
@@ -255,6 +256,34 @@ void FrmMainTest::driveNotReadyChangesNothing()
     QCOMPARE(f.listed().size(), 4);
     QCOMPARE(f.panel(1), QStringLiteral("Select Location and Image Format"));
     QCOMPARE(drives->drive(), QStringLiteral("/")); // back on the drive in use
+}
+
+void FrmMainTest::driveReturnsToItsLastFolder()
+{
+    MainFixture f(false);
+    const QString usb = f.dir.filePath(QStringLiteral("usb"));
+    const QString deeper = usb + QStringLiteral("/deeper");
+    QVERIFY(QDir().mkpath(deeper));
+    writePicture(deeper, QStringLiteral("x.gif"), {8, 8}, Qt::red, "BMP");
+    f.open();
+    // A folder of the fixture stands for a second volume, mounted below the root.
+    f.fakes.volumes.list = {{QStringLiteral("/"), QString()}, {usb, QStringLiteral("USB")}};
+    auto *drives = f.get<DriveListBox>("drvSelect");
+    auto *folders = f.get<FolderListBox>("dirSelect");
+    drives->refresh(folders->path());
+    QCOMPARE(drives->drive(), QStringLiteral("/"));
+    QVERIFY(folders->setPath(deeper).ok());
+    QCOMPARE(drives->drive(), usb); // the drive list follows the folder onto the other volume
+
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_Up); // back to the root volume, where the user started
+    QCOMPARE(folders->path(), f.dir.path());
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 0 Images found"));
+    QTest::keyClick(drives, Qt::Key_Down); // and to the folder left on the other one
+    QCOMPARE(folders->path(), deeper);
+    QCOMPARE(f.listed(), QStringList {"x.gif"});
+    QCOMPARE(f.panel(1), QStringLiteral("Total: 1 Images found"));
+    QVERIFY(f.fakes.messages.shown.isEmpty());
 }
 
 void FrmMainTest::vanishedFolderIsReported()
