@@ -1,0 +1,464 @@
+// Times one display of real photos through the picture service against the plain way
+// (full decode, then smooth scale) and against `djpeg -scale 1/8`, measures the memory a
+// display takes, and times listing a folder of many files. Linux only: it reads
+// /proc/self/status and spawns djpeg and itself.
+
+#include "display/fit_picture.h"
+#include "platform/file_list.h"
+#include "platform/picture_service.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace lumbrix {
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+
+double cpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+/// Median CPU milliseconds of `runs` calls of `work`, after one call that is not counted.
+double medianCpuMs(int runs, const std::function<void()> &work)
+{
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpuSeconds();
+        work();
+        times.push_back((cpuSeconds() - start) * 1000.0);
+    }
+    return median(times);
+}
+
+/// Where a picture of natural size `himetric` is drawn in the main picture area: the drawn
+/// size and the visible part in device pixels, as the display computes them.
+struct Placement {
+    QSize drawSize;
+    QRect visible;
+};
+
+Placement mainAreaPlacement(QSize himetric)
+{
+    const Fit fit = FitPicture(himetric.width(), himetric.height(), 0, true);
+    const auto edge = [](double twips) {
+        return int(std::lround(twips / TwipsPerPixel));
+    };
+    const QPoint topLeft(edge(fit.x), edge(fit.y));
+    const QSize drawSize(edge(fit.x + fit.width) - topLeft.x(), edge(fit.y + fit.height) - topLeft.y());
+    const QSize area(edge(MainAreaWidth), edge(MainAreaHeight));
+    return {drawSize, QRect(-topLeft, area)};
+}
+
+/// One display through the picture service: measure, fit, render.
+bool displayOurs(const QString &path, QImage *out = nullptr)
+{
+    const auto size = measurePicture(path);
+    if (!size)
+        return false;
+    const Placement place = mainAreaPlacement(*size);
+    const auto image = renderPicture(path, place.drawSize, place.visible);
+    if (out && image)
+        *out = *image;
+    return image.ok();
+}
+
+/// One display the plain way: decode the whole picture, then scale it smoothly.
+bool displayPlain(const QString &path, QImage *out = nullptr)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage full = reader.read();
+    if (full.isNull())
+        return false;
+    const QSize himetric(pixelsToHiMetric(full.width()), pixelsToHiMetric(full.height()));
+    const Placement place = mainAreaPlacement(himetric);
+    const QImage scaled = full.scaled(place.drawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (out)
+        *out = scaled;
+    return !scaled.isNull();
+}
+
+/// One display as the stub did it, loading twice like the display sequence: a full decode to
+/// measure, then a full decode and smooth scale to draw.
+bool displayPlainTwice(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.read().size();
+    if (size.isEmpty())
+        return false;
+    const QSize himetric(pixelsToHiMetric(size.width()), pixelsToHiMetric(size.height()));
+    const Placement place = mainAreaPlacement(himetric);
+    QImageReader again(path);
+    again.setAutoTransform(true);
+    return !again.read().scaled(place.drawSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).isNull();
+}
+
+/// Runs `program` with `args` to the end and returns its CPU seconds (user + system).
+double childCpuSeconds(const QByteArray &program, const QList<QByteArray> &args, bool quiet)
+{
+    std::vector<char *> argv;
+    QList<QByteArray> all = {program};
+    all += args;
+    for (QByteArray &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = 0;
+    const int failed = posix_spawnp(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double djpegMs(const QString &path, int runs)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs + 1; ++i) {
+        const double s
+            = childCpuSeconds("djpeg", {"-scale", "1/8", "-outfile", "/dev/null", QFile::encodeName(path)}, true);
+        if (s < 0)
+            return -1;
+        if (i > 0) // the first run only warms the page cache
+            times.push_back(s * 1000.0);
+    }
+    return median(times);
+}
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+/// In a child process: the peak memory (KiB) one display adds to the process's idle memory.
+/// Libraries and plugins are loaded first by displaying a tiny picture the same way, then
+/// the kernel's peak counter is reset (clear_refs 5) and the display runs once.
+int memoryChild(const QString &way, const QString &path, const QString &tiny)
+{
+    const auto display = [&](const QString &p) {
+        return way == QLatin1String("ours") ? displayOurs(p) : displayPlain(p);
+    };
+    display(tiny);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 idle = statusKiB("VmRSS:");
+    if (!display(path))
+        return 2;
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%lld %lld %d\n", idle, peak, reset ? 1 : 0);
+    return 0;
+}
+
+double memoryMiB(const QString &self, const QString &way, const QString &path, const QString &tiny)
+{
+    // The child prints "idle peak reset" on its standard output; read it through a file.
+    QTemporaryDir dir;
+    const QString outPath = dir.filePath(QStringLiteral("out"));
+    const QByteArray shell = "\"$0\" --memory-child \"$1\" \"$2\" \"$3\" > \"$4\"";
+    if (childCpuSeconds("sh",
+            {"-c",
+                shell,
+                QFile::encodeName(self),
+                way.toUtf8(),
+                QFile::encodeName(path),
+                QFile::encodeName(tiny),
+                QFile::encodeName(outPath)},
+            false)
+        < 0)
+        return -1;
+    QFile out(outPath);
+    if (!out.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = out.readAll().trimmed().split(' ');
+    if (fields.size() < 3)
+        return -1;
+    return double(fields[1].toLongLong() - fields[0].toLongLong()) / 1024.0;
+}
+
+QString describe(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    return QStringLiteral("%1x%2 %3 MP")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(double(size.width()) * size.height() / 1e6, 0, 'f', 1);
+}
+
+int benchDisplays(const QString &self, const QStringList &files, int runs)
+{
+    QTemporaryDir dir;
+    const QString tinyJpeg = dir.filePath(QStringLiteral("tiny.jpg"));
+    const QString tinyBmp = dir.filePath(QStringLiteral("tiny.bmp"));
+    QImage tiny(16, 16, QImage::Format_RGB32);
+    tiny.fill(Qt::darkCyan);
+    tiny.save(tinyJpeg, "JPEG");
+    tiny.save(tinyBmp, "BMP");
+
+    std::printf("One display in the main picture area (638 x 623 px): measure + fit + render.\n"
+                "ours: the picture service. plain: one full decode (QImageReader, EXIF applied), then a\n"
+                "smooth scale. 2 loads: the same done twice over, as a display measures and draws with\n"
+                "a load each. djpeg 1/8: `djpeg -scale 1/8` on the same file, CPU of the child process.\n"
+                "CPU ms are medians of %d runs after one warm-up; MiB is the peak memory one display adds\n"
+                "to an idle process (a fresh child per figure).\n\n",
+        runs);
+    std::printf("%-26s %-19s %8s %8s %7s %8s %7s %8s %7s %8s %8s\n",
+        "file",
+        "size",
+        "ours",
+        "plain",
+        "plain/",
+        "2 loads",
+        "2loads/",
+        "djpeg",
+        "ours/",
+        "ours",
+        "plain");
+    std::printf("%-26s %-19s %8s %8s %7s %8s %7s %8s %7s %8s %8s\n",
+        "",
+        "",
+        "CPU ms",
+        "CPU ms",
+        "ours",
+        "CPU ms",
+        "ours",
+        "1/8 ms",
+        "djpeg",
+        "MiB",
+        "MiB");
+    bool goalsMet = true;
+    QStringList goalLines;
+    for (const QString &file : files) {
+        const bool jpeg = file.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive);
+        if (!displayOurs(file)) {
+            std::printf("%-34s cannot be shown: %s\n",
+                qPrintable(QFileInfo(file).fileName()),
+                qPrintable(renderPicture(file, {1, 1}, {0, 0, 1, 1}).error()));
+            continue;
+        }
+        const double ours = medianCpuMs(runs, [&] {
+            displayOurs(file);
+        });
+        const double plain = medianCpuMs(std::max(3, runs / 3), [&] {
+            displayPlain(file);
+        });
+        const double twice = medianCpuMs(std::max(3, runs / 3), [&] {
+            displayPlainTwice(file);
+        });
+        const double djpeg = jpeg ? djpegMs(file, runs) : -1;
+        const QString tinyFile = jpeg ? tinyJpeg : tinyBmp;
+        const double oursMiB = memoryMiB(self, QStringLiteral("ours"), file, tinyFile);
+        const double plainMiB = memoryMiB(self, QStringLiteral("plain"), file, tinyFile);
+        const QString name = QFileInfo(file).fileName();
+        std::printf("%-26s %-19s %8.1f %8.1f %7.1f %8.1f %7.1f %8s %7s %8.1f %8.1f\n",
+            qPrintable(name.left(26)),
+            qPrintable(describe(file)),
+            ours,
+            plain,
+            plain / ours,
+            twice,
+            twice / ours,
+            djpeg > 0 ? qPrintable(QString::number(djpeg, 'f', 1)) : "-",
+            djpeg > 0 ? qPrintable(QString::number(ours / djpeg, 'f', 2)) : "-",
+            oursMiB,
+            plainMiB);
+        QImageReader reader(file);
+        const qint64 pixels = qint64(reader.size().width()) * reader.size().height();
+        if (jpeg && pixels >= 10'000'000) {
+            QStringList missed;
+            if (ours > 1.5 * djpeg)
+                missed << QStringLiteral("ours > 1.5 x djpeg");
+            if (plain < 5 * ours)
+                missed << QStringLiteral("plain < 5 x ours");
+            if (pixels >= 40'000'000 && oursMiB > 20)
+                missed << QStringLiteral("memory > 20 MiB");
+            goalsMet = goalsMet && missed.isEmpty();
+            goalLines << QStringLiteral("  %1: %2")
+                             .arg(name, missed.isEmpty() ? QStringLiteral("met") : missed.join(QStringLiteral(", ")));
+        }
+    }
+    std::printf("\nGoals for the photos of 12 MP and more (ours <= 1.5 x djpeg 1/8, plain >= 5 x ours;\n"
+                "48 MP: at most 20 MiB above idle):\n%s\n\n",
+        qPrintable(goalLines.join(QLatin1Char('\n'))));
+    return goalsMet ? 0 : 1;
+}
+
+/// A folder of `count` files with photo-like names, most of them matching the pattern.
+bool makeListFolder(const QString &folder, int count)
+{
+    QDir dir(folder);
+    if (dir.exists() && dir.entryList(QDir::Files).size() == count)
+        return true;
+    dir.removeRecursively();
+    if (!QDir().mkpath(folder))
+        return false;
+    const char *extensions[] = {".jpg", ".JPG", ".jpeg", ".bmp", ".gif", ".png", ".txt", ".Jpg"};
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1 %2%3")
+                                 .arg(i % 3 == 0 ? QStringLiteral("IMG") : QStringLiteral("holiday photo"))
+                                 .arg(i)
+                                 .arg(QLatin1String(extensions[i % 8]));
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+int benchListing(const QString &folder, int count, int runs)
+{
+    if (!makeListFolder(folder, count)) {
+        std::printf("Cannot make the listing folder %s\n", qPrintable(folder));
+        return 1;
+    }
+    const QString pattern = QStringLiteral("*.bmp;*.jpg;*.jpeg;*.gif");
+    qsizetype oursCount = 0;
+    qsizetype plainCount = 0;
+    const double ours = medianCpuMs(runs, [&] {
+        const auto names = listMatchingFiles(folder, pattern);
+        oursCount = names ? names->size() : -1;
+    });
+    const double plain = medianCpuMs(runs, [&] {
+        QStringList names;
+        QDirIterator it(folder, {"*.bmp", "*.jpg", "*.jpeg", "*.gif"}, QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            names.append(it.fileName());
+        }
+        QCollator collator;
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+        keyed.reserve(size_t(names.size()));
+        for (const QString &n : names)
+            keyed.emplace_back(collator.sortKey(n), n);
+        std::sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+            return a.first.compare(b.first) < 0;
+        });
+        plainCount = qsizetype(keyed.size());
+    });
+    std::printf("Listing %d files (%lld match \"%s\"), CPU ms, median of %d:\n",
+        count,
+        qlonglong(oursCount),
+        qPrintable(pattern),
+        runs);
+    std::printf("  listMatchingFiles: %8.1f\n  QDirIterator + QCollator sort keys (%lld names): %8.1f\n  ratio: %.2f "
+                "(goal <= 1.5): %s\n",
+        ours,
+        qlonglong(plainCount),
+        plain,
+        ours / plain,
+        ours <= 1.5 * plain ? "met" : "NOT met");
+    return ours <= 1.5 * plain ? 0 : 1;
+}
+
+void usage()
+{
+    std::printf("usage: lumbrix_bench [--runs N] [--list-folder DIR] [--list-count N] PICTURE...\n"
+                "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
+}
+
+} // namespace
+
+} // namespace lumbrix
+
+int main(int argc, char **argv)
+{
+    using namespace lumbrix;
+    QCoreApplication app(argc, argv);
+    // The plain way needs Qt's allocation limit lifted to decode 48-megapixel photos at all.
+    QImageReader::setAllocationLimit(0);
+    QStringList args = app.arguments();
+    const QString self = args.takeFirst();
+    if (args.value(0) == QLatin1String("--memory-child") && args.size() == 4)
+        return memoryChild(args[1], args[2], args[3]);
+    if (args.value(0) == QLatin1String("--list-once") && args.size() == 2) {
+        const auto names = listMatchingFiles(args[1], QStringLiteral("*.bmp;*.jpg;*.jpeg;*.gif"));
+        std::printf("%lld names\n", names ? qlonglong(names->size()) : -1LL);
+        return names ? 0 : 1;
+    }
+    int runs = 9;
+    int listCount = 30000;
+    QString listFolder;
+    QStringList pictures;
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--runs") && !args.isEmpty())
+            runs = std::max(1, args.takeFirst().toInt());
+        else if (a == QLatin1String("--list-folder") && !args.isEmpty())
+            listFolder = args.takeFirst();
+        else if (a == QLatin1String("--list-count") && !args.isEmpty())
+            listCount = args.takeFirst().toInt();
+        else if (a.startsWith(QLatin1String("--"))) {
+            usage();
+            return 2;
+        } else
+            pictures.append(a);
+    }
+    if (pictures.isEmpty() && listFolder.isEmpty()) {
+        usage();
+        return 2;
+    }
+    int failures = 0;
+    if (!pictures.isEmpty())
+        failures += benchDisplays(self, pictures, runs);
+    if (!listFolder.isEmpty())
+        failures += benchListing(listFolder, listCount, runs);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,448 @@
+#include "platform/picture/bmp_reader.h"
+
+#include "platform/picture/byte_reader.h"
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+namespace lumbrix {
+
+namespace {
+
+enum Compression : quint32 {
+    BiRgb = 0,
+    BiRle8 = 1,
+    BiRle4 = 2,
+    BiBitFields = 3,
+    BiJpeg = 4,
+    BiPng = 5,
+    BiAlphaBitFields = 6,
+};
+
+template<typename T> Result<T> fail(const QString &why)
+{
+    return Result<T>::failure(why);
+}
+
+/// Reads exactly `count` bytes at `offset`, or reports how the file falls short.
+Result<QByteArray> readAt(QIODevice &device, qint64 offset, qint64 count)
+{
+    if (!device.seek(offset))
+        return fail<QByteArray>(reason::truncated());
+    QByteArray bytes = device.read(count);
+    if (bytes.size() < count)
+        return fail<QByteArray>(reason::truncated());
+    return bytes;
+}
+
+/// Where `offset` bytes into the DIB header at `header` would be, or 0 when the header is shorter.
+quint32 field32(const QByteArray &header, int offset)
+{
+    return header.size() >= offset + 4 ? le32(reinterpret_cast<const uchar *>(header.constData()) + offset) : 0;
+}
+
+/// `declaredData` < 0: the pixels follow the palette (icons).
+Result<BmpLayout> readDib(QIODevice &device, qint64 offset, qint64 end, qint64 declaredData, bool icon)
+{
+    const auto sizeField = readAt(device, offset, 4);
+    if (!sizeField)
+        return fail<BmpLayout>(sizeField.error());
+    const quint32 headerSize = le32(reinterpret_cast<const uchar *>(sizeField->constData()));
+    if (headerSize < 12 || (headerSize > 12 && headerSize < 16) || headerSize > 4096)
+        return fail<BmpLayout>(reason::damaged());
+    const auto headerBytes = readAt(device, offset, std::min<quint32>(headerSize, 124));
+    if (!headerBytes)
+        return fail<BmpLayout>(headerBytes.error());
+    const QByteArray &header = *headerBytes;
+    const auto *h = reinterpret_cast<const uchar *>(header.constData());
+
+    BmpLayout layout;
+    const bool core = headerSize == 12;
+    const bool windows = headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize >= 108;
+    qint64 width = 0;
+    qint64 height = 0;
+    quint32 compression = BiRgb;
+    quint32 colorsUsed = 0;
+    if (core) {
+        width = le16(h + 4);
+        height = le16(h + 6);
+        layout.bitCount = le16(h + 10);
+    } else {
+        width = qint32(le32(h + 4));
+        height = qint32(le32(h + 8));
+        layout.bitCount = le16(h + 14);
+        compression = field32(header, 16);
+        colorsUsed = field32(header, 32);
+    }
+    if (icon) {
+        if (height <= 0)
+            return fail<BmpLayout>(reason::damaged());
+        height /= 2;
+    }
+    layout.topDown = height < 0;
+    height = height < 0 ? -height : height;
+    if (width <= 0 || height <= 0)
+        return fail<BmpLayout>(reason::damaged());
+    if (width * height > maxPicturePixels)
+        return fail<BmpLayout>(reason::tooManyPixels(width * height));
+    layout.size = QSize(int(width), int(height));
+
+    // What the compression field means, and which masks come with the header.
+    int maskBytes = 0;
+    const int bits = layout.bitCount;
+    switch (compression) {
+    case BiRgb:
+        if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return fail<BmpLayout>(bits == 64 ? reason::unsupportedBmp() : reason::damaged());
+        layout.coding = BmpLayout::Coding::Plain;
+        break;
+    case BiRle8:
+        if (bits != 8)
+            return fail<BmpLayout>(reason::damaged());
+        layout.coding = BmpLayout::Coding::Rle8;
+        break;
+    case BiRle4:
+        if (bits != 4)
+            return fail<BmpLayout>(reason::damaged());
+        layout.coding = BmpLayout::Coding::Rle4;
+        break;
+    case BiBitFields:
+    case BiAlphaBitFields:
+        if (!windows) // OS/2 uses these numbers for Huffman and 24-bit run-length coding
+            return fail<BmpLayout>(reason::unsupportedBmp());
+        if (bits != 16 && bits != 32)
+            return fail<BmpLayout>(reason::damaged());
+        layout.coding = BmpLayout::Coding::BitFields;
+        if (headerSize == 40)
+            maskBytes = compression == BiAlphaBitFields ? 16 : 12;
+        break;
+    case BiJpeg:
+    case BiPng:
+        return fail<BmpLayout>(reason::unsupportedBmp());
+    default:
+        return fail<BmpLayout>(reason::damaged());
+    }
+    if (icon && (layout.coding == BmpLayout::Coding::Rle4 || layout.coding == BmpLayout::Coding::Rle8))
+        return fail<BmpLayout>(reason::unsupportedBmp());
+
+    if (layout.coding == BmpLayout::Coding::BitFields) {
+        QByteArray masks = header.mid(40, 16);
+        if (maskBytes > 0) {
+            const auto extra = readAt(device, offset + headerSize, maskBytes);
+            if (!extra)
+                return fail<BmpLayout>(extra.error());
+            masks = *extra;
+        }
+        const auto *m = reinterpret_cast<const uchar *>(masks.constData());
+        for (int i = 0; i < 4 && (i + 1) * 4 <= masks.size(); ++i)
+            layout.masks[size_t(i)] = le32(m + 4 * i);
+        if (headerSize == 52 || (headerSize == 40 && compression == BiBitFields))
+            layout.masks[3] = 0; // these carry no alpha mask
+    } else if (bits == 16) {
+        layout.masks = {0x7c00, 0x03e0, 0x001f, 0};
+    } else if (bits == 32) {
+        layout.masks = {0xff0000, 0x00ff00, 0x0000ff, icon ? 0xff000000u : 0u};
+    }
+    if (bits == 16) {
+        for (quint32 &mask : layout.masks)
+            mask &= 0xffff;
+    }
+    if (layout.coding == BmpLayout::Coding::BitFields && (layout.masks[0] | layout.masks[1] | layout.masks[2]) == 0)
+        return fail<BmpLayout>(reason::damaged());
+    layout.alpha = layout.masks[3] != 0;
+
+    // The palette: BGR triples after the old OS/2 header, BGRx quads after the others.
+    const qint64 paletteStart = offset + headerSize + maskBytes;
+    const int entrySize = core ? 3 : 4;
+    qint64 entries = 0;
+    if (bits <= 8) {
+        const qint64 full = qint64(1) << bits;
+        entries = colorsUsed > 0 && colorsUsed < full ? colorsUsed : full;
+    }
+    if (declaredData >= 0) {
+        if (declaredData >= end)
+            return fail<BmpLayout>(reason::truncated());
+        if (declaredData >= paletteStart) {
+            entries = std::min(entries, (declaredData - paletteStart) / entrySize);
+            layout.dataOffset = declaredData;
+        } else {
+            layout.dataOffset = paletteStart + entries * entrySize; // an offset that cannot be right
+        }
+    } else {
+        layout.dataOffset = paletteStart + entries * entrySize;
+    }
+    layout.palette.fill(qRgb(0, 0, 0));
+    if (entries > 0) {
+        const auto palette = readAt(device, paletteStart, entries * entrySize);
+        if (!palette)
+            return fail<BmpLayout>(palette.error());
+        const auto *p = reinterpret_cast<const uchar *>(palette->constData());
+        for (qint64 i = 0; i < entries; ++i, p += entrySize)
+            layout.palette[size_t(i)] = qRgb(p[2], p[1], p[0]);
+    }
+    layout.stride = (width * bits + 31) / 32 * 4;
+    layout.end = end;
+    if (layout.dataOffset >= end)
+        return fail<BmpLayout>(reason::truncated());
+    return layout;
+}
+
+/// Turns one mask's bits of a pixel into 0-255.
+struct Channel {
+    quint32 mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(quint32 m)
+        : mask(m)
+    {
+        if (mask != 0) {
+            shift = std::countr_zero(mask);
+            bits = 32 - std::countl_zero(mask >> shift);
+        }
+    }
+    int operator()(quint32 pixel, int absent) const
+    {
+        if (bits == 0)
+            return absent;
+        const quint32 v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return int(v >> (bits - 8));
+        const quint32 max = (1u << bits) - 1;
+        return int((v * 255 + max / 2) / max);
+    }
+};
+
+/// Converts stored pixels to ARGB. `bytes` holds the row from pixel `first` on.
+class PixelConverter
+{
+public:
+    explicit PixelConverter(const BmpLayout &layout)
+        : m_layout(layout)
+        , m_red(layout.masks[0])
+        , m_green(layout.masks[1])
+        , m_blue(layout.masks[2])
+        , m_alpha(layout.alpha ? layout.masks[3] : 0)
+    { }
+
+    void convert(const uchar *bytes, int first, int count, QRgb *out) const
+    {
+        const int bits = m_layout.bitCount;
+        switch (bits) {
+        case 1:
+        case 2:
+        case 4:
+        case 8: {
+            const int perByte = 8 / bits;
+            const int mask = (1 << bits) - 1;
+            for (int i = 0; i < count; ++i) {
+                const int bit = ((first % perByte) + i) * bits; // from the first byte read
+                const int index = (bytes[bit / 8] >> (8 - bits - bit % 8)) & mask;
+                out[i] = m_layout.palette[size_t(index)];
+            }
+            break;
+        }
+        case 24:
+            for (int i = 0; i < count; ++i, bytes += 3)
+                out[i] = qRgb(bytes[2], bytes[1], bytes[0]);
+            break;
+        case 16:
+            for (int i = 0; i < count; ++i, bytes += 2)
+                out[i] = pixel(le16(bytes));
+            break;
+        case 32:
+            for (int i = 0; i < count; ++i, bytes += 4)
+                out[i] = pixel(le32(bytes));
+            break;
+        }
+    }
+
+private:
+    QRgb pixel(quint32 v) const { return qRgba(m_red(v, 0), m_green(v, 0), m_blue(v, 0), m_alpha(v, 255)); }
+
+    const BmpLayout &m_layout;
+    Channel m_red, m_green, m_blue, m_alpha;
+};
+
+/// Image row of stored row `storedRow`.
+int imageRow(const BmpLayout &layout, int storedRow)
+{
+    return layout.topDown ? storedRow : layout.size.height() - 1 - storedRow;
+}
+
+Result<bool> decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
+{
+    const int bits = layout.bitCount;
+    const qint64 firstByte = qint64(wanted.left()) * bits / 8;
+    const qint64 lastByte = (qint64(wanted.right() + 1) * bits + 7) / 8;
+    const int h = layout.size.height();
+    const int from = layout.topDown ? wanted.top() : h - 1 - wanted.bottom();
+    int to = layout.topDown ? wanted.bottom() : h - 1 - wanted.top();
+    // Rows the file no longer holds are left out, so they show as missing.
+    const qint64 room = layout.end - layout.dataOffset - lastByte;
+    const qint64 held = room < 0 ? -1 : room / layout.stride;
+    to = int(std::min<qint64>(to, held));
+    if (from > to)
+        return true;
+
+    const PixelConverter converter(layout);
+    QByteArray bytes(lastByte - firstByte, Qt::Uninitialized);
+    std::vector<QRgb> row(size_t(wanted.width()));
+    for (int stored = from; stored <= to; ++stored) {
+        if (!device.seek(layout.dataOffset + stored * layout.stride + firstByte)
+            || device.read(bytes.data(), bytes.size()) != bytes.size())
+            break;
+        converter.convert(
+            reinterpret_cast<const uchar *>(bytes.constData()), wanted.left(), wanted.width(), row.data());
+        sink.addRow(imageRow(layout, stored), row.data(), wanted.left());
+    }
+    return true;
+}
+
+Result<bool> decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
+{
+    const bool four = layout.coding == BmpLayout::Coding::Rle4;
+    const int w = layout.size.width();
+    const int h = layout.size.height();
+    std::vector<uchar> indices(size_t(w), 0);
+    std::vector<QRgb> row(size_t(wanted.width()));
+    ByteReader in(device, layout.dataOffset);
+    int x = 0;
+    int stored = 0;
+
+    const auto emitRow = [&] {
+        const int y = imageRow(layout, stored);
+        if (y >= wanted.top() && y <= wanted.bottom()) {
+            for (int i = 0; i < wanted.width(); ++i)
+                row[size_t(i)] = layout.palette[indices[size_t(wanted.left() + i)]];
+            sink.addRow(y, row.data(), wanted.left());
+        }
+        std::fill(indices.begin(), indices.end(), uchar(0));
+        x = 0;
+        ++stored;
+    };
+    // Rows that the data skips over hold palette entry 0 only: sent as one run.
+    const auto emitBlankRows = [&](int count) {
+        count = std::min(count, h - stored);
+        if (count <= 0)
+            return;
+        std::fill(row.begin(), row.end(), layout.palette[0]);
+        const int a = imageRow(layout, stored);
+        const int b = imageRow(layout, stored + count - 1);
+        sink.addRows(std::min(a, b), std::max(a, b), row.data(), wanted.left());
+        stored += count;
+    };
+    const auto put = [&](int index) {
+        if (x < w)
+            indices[size_t(x)] = uchar(index);
+        ++x;
+    };
+
+    while (stored < h) {
+        const int count = in.next();
+        const int value = in.next();
+        if (value < 0)
+            return true; // truncated: the rows not reached show as missing
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(four ? ((i % 2) == 0 ? value >> 4 : value & 15) : value);
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            emitRow();
+            break;
+        case 1: // end of picture: what was not drawn stays at entry 0
+            emitRow();
+            emitBlankRows(h - stored);
+            return true;
+        case 2: { // move right and down
+            const int dx = in.next();
+            const int dy = in.next();
+            if (dy < 0)
+                return true;
+            if (dy > 0) {
+                const int keepX = x;
+                emitRow();
+                emitBlankRows(dy - 1);
+                x = keepX;
+            }
+            x += dx;
+            break;
+        }
+        default: { // a literal run of `value` pixels, padded to an even number of bytes
+            const int bytes = four ? (value + 1) / 2 : value;
+            int b = 0;
+            for (int i = 0; i < value; ++i) {
+                if (!four || i % 2 == 0) {
+                    b = in.next();
+                    if (b < 0)
+                        return true;
+                }
+                put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
+            }
+            if (bytes % 2 != 0 && in.next() < 0)
+                return true;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Result<BmpLayout> readBmpHeader(QIODevice &device)
+{
+    const auto fileHeader = readAt(device, 0, 14);
+    if (!fileHeader)
+        return fail<BmpLayout>(fileHeader.error());
+    const auto *f = reinterpret_cast<const uchar *>(fileHeader->constData());
+    if (f[0] != 'B' || f[1] != 'M')
+        return fail<BmpLayout>(reason::unknownFormat());
+    return readDib(device, 14, device.size(), le32(f + 10), false);
+}
+
+Result<BmpLayout> readIconBitmapHeader(QIODevice &device, qint64 offset, qint64 end)
+{
+    return readDib(device, offset, end, -1, true);
+}
+
+bool anyAlphaSet(QIODevice &device, const BmpLayout &layout)
+{
+    if (!layout.alpha || layout.coding == BmpLayout::Coding::Rle4 || layout.coding == BmpLayout::Coding::Rle8)
+        return false;
+    const qint64 bytesPerPixel = layout.bitCount / 8;
+    const qint64 rowBytes = layout.size.width() * bytesPerPixel;
+    ByteReader in(device, layout.dataOffset);
+    QByteArray row(rowBytes, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uchar *>(row.data());
+    const quint32 mask = layout.masks[3];
+    for (int y = 0; y < layout.size.height(); ++y) {
+        if (!in.read(p, rowBytes))
+            return false;
+        for (qint64 i = 0; i < rowBytes; i += bytesPerPixel) {
+            const quint32 v = bytesPerPixel == 4 ? le32(p + i) : le16(p + i);
+            if (v & mask)
+                return true;
+        }
+        if (!in.skip(layout.stride - rowBytes))
+            return false;
+    }
+    return false;
+}
+
+Result<bool> decodeBmpPixels(QIODevice &device, const BmpLayout &layout, RowSink &sink)
+{
+    if (layout.dataOffset >= layout.end)
+        return fail<bool>(reason::truncated());
+    const QRect wanted = sink.wantedArea() & QRect(QPoint(0, 0), layout.size);
+    if (wanted.isEmpty())
+        return true;
+    if (layout.coding == BmpLayout::Coding::Rle4 || layout.coding == BmpLayout::Coding::Rle8)
+        return decodeRle(device, layout, sink, wanted);
+    return decodePlain(device, layout, sink, wanted);
+}
+
+} // namespace lumbrix

@@ -1,0 +1,382 @@
+#include "platform/picture/jpeg_decoder.h"
+
+#include "platform/picture/byte_reader.h"
+#include "platform/picture/resampler.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+#include <optional>
+#include <vector>
+
+namespace lumbrix {
+
+namespace {
+
+/// Progressive files with more scans than this are refused: crafted ones can make the
+/// decoder work for minutes on a few kilobytes.
+constexpr int maxScans = 500;
+
+bool isFrameHeader(int marker)
+{
+    return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+}
+
+bool isProgressive(int marker)
+{
+    return marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+}
+
+/// Bytes of coefficients a progressive decoder keeps for the whole picture.
+qint64 coefficientBytes(const QByteArray &frame, qint64 width, qint64 height)
+{
+    const auto *p = reinterpret_cast<const uchar *>(frame.constData());
+    const int components = frame.size() >= 6 ? p[5] : 0;
+    if (components <= 0 || frame.size() < 6 + 3 * components)
+        return 0;
+    int hMax = 1, vMax = 1;
+    for (int i = 0; i < components; ++i) {
+        hMax = std::max(hMax, p[6 + 3 * i + 1] >> 4);
+        vMax = std::max(vMax, p[6 + 3 * i + 1] & 15);
+    }
+    qint64 bytes = 0;
+    for (int i = 0; i < components; ++i) {
+        const int h = std::max(1, p[6 + 3 * i + 1] >> 4);
+        const int v = std::max(1, p[6 + 3 * i + 1] & 15);
+        const qint64 blocksWide = ((width * h + hMax - 1) / hMax + 7) / 8;
+        const qint64 blocksHigh = ((height * v + vMax - 1) / vMax + 7) / 8;
+        bytes += ((blocksWide + h - 1) / h * h) * ((blocksHigh + v - 1) / v * v) * 64 * 2;
+    }
+    return bytes;
+}
+
+/// Everything one decode shares with libjpeg's callbacks, which find it as client data.
+struct JpegJob {
+    jpeg_error_mgr errors {};
+    std::jmp_buf jump {};
+    jpeg_decompress_struct cinfo {};
+    jpeg_source_mgr source {};
+    jpeg_progress_mgr progress {};
+    bool created = false;
+
+    QIODevice *device = nullptr;
+    QByteArray input;
+    bool inputEnded = false;
+
+    PictureInfo info;
+    QSize drawSize;
+    QRect visible;
+    std::optional<Resampler> resampler;
+    std::vector<QRgb> row;
+    std::vector<uchar> cmykRow;
+    bool cmyk = false;
+    bool adobeInverted = false;
+    int rowsDelivered = 0;
+    QString failure;
+};
+
+JpegJob &jobOf(j_common_ptr cinfo)
+{
+    return *static_cast<JpegJob *>(cinfo->client_data);
+}
+
+[[noreturn]] void onError(j_common_ptr cinfo)
+{
+    std::longjmp(jobOf(cinfo).jump, 1);
+}
+
+void onMessage(j_common_ptr, int) { }
+void onOutput(j_common_ptr) { }
+
+void onProgress(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > maxScans) {
+        jobOf(cinfo).failure = reason::damaged();
+        std::longjmp(jobOf(cinfo).jump, 1);
+    }
+}
+
+void initSource(j_decompress_ptr) { }
+void termSource(j_decompress_ptr) { }
+
+boolean fillInput(j_decompress_ptr cinfo)
+{
+    JpegJob &job = jobOf(reinterpret_cast<j_common_ptr>(cinfo));
+    qint64 got = job.inputEnded ? 0 : job.device->read(job.input.data(), job.input.size());
+    if (got <= 0) {
+        // The file ends early: an end marker lets the decoder finish with what it has,
+        // filling the rest in mid grey.
+        job.inputEnded = true;
+        job.input[0] = char(0xff);
+        job.input[1] = char(JPEG_EOI);
+        got = 2;
+    }
+    cinfo->src->next_input_byte = reinterpret_cast<const JOCTET *>(job.input.constData());
+    cinfo->src->bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr *src = cinfo->src;
+    while (count > long(src->bytes_in_buffer)) {
+        count -= long(src->bytes_in_buffer);
+        if (jobOf(reinterpret_cast<j_common_ptr>(cinfo)).inputEnded) {
+            src->bytes_in_buffer = 0;
+            return;
+        }
+        fillInput(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void deliverRows(JpegJob &job, JSAMPARRAY rows, int count, int firstRow, int x0, int width)
+{
+    for (int i = 0; i < count; ++i) {
+        const QRgb *pixels = job.row.data();
+        if (job.cmyk) {
+            const uchar *p = rows[i];
+            for (int x = 0; x < width; ++x, p += 4) {
+                int c = p[0], m = p[1], y = p[2], k = p[3];
+                if (!job.adobeInverted) {
+                    c = 255 - c;
+                    m = 255 - m;
+                    y = 255 - y;
+                    k = 255 - k;
+                }
+                job.row[size_t(x)] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+            }
+        } else {
+            pixels = reinterpret_cast<const QRgb *>(rows[i]);
+        }
+        job.resampler->addRow(firstRow + i, pixels, x0);
+        ++job.rowsDelivered;
+    }
+}
+
+/// Runs libjpeg. Holds no objects with destructors of its own: an error jumps back here.
+bool runJpeg(JpegJob &job)
+{
+    j_decompress_ptr cinfo = &job.cinfo;
+    if (setjmp(job.jump))
+        return false;
+    jpeg_create_decompress(cinfo);
+    job.created = true;
+    cinfo->src = &job.source;
+    cinfo->progress = &job.progress;
+
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (int(cinfo->image_width) != job.info.storedSize.width()
+        || int(cinfo->image_height) != job.info.storedSize.height())
+        return false;
+    qint64 fixedBytes = job.info.fixedBytes;
+    if (jpeg_has_multiple_scans(cinfo)) {
+        qint64 coefficients = 0;
+        for (int i = 0; i < cinfo->num_components; ++i) {
+            const jpeg_component_info &c = cinfo->comp_info[i];
+            coefficients += qint64((c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor)
+                * ((c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor) * DCTSIZE2
+                * qint64(sizeof(JCOEF));
+        }
+        fixedBytes = std::max(fixedBytes, coefficients);
+    }
+    cinfo->mem->max_memory_to_use = long(maxDisplayBytes);
+
+    if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
+        cinfo->out_color_space = JCS_CMYK;
+        job.cmyk = true;
+        job.adobeInverted = cinfo->saw_Adobe_marker;
+    } else {
+        cinfo->out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    }
+
+    // The smallest eighth of the picture that still covers the drawn size.
+    const qint64 w = cinfo->image_width;
+    const qint64 h = cinfo->image_height;
+    int eighths = 8;
+    for (int m = 1; m < 8; ++m) {
+        if ((w * m + 7) / 8 >= job.drawSize.width() && (h * m + 7) / 8 >= job.drawSize.height()) {
+            eighths = m;
+            break;
+        }
+    }
+    cinfo->scale_num = unsigned(eighths);
+    cinfo->scale_denom = 8;
+    jpeg_calc_output_dimensions(cinfo);
+    const QSize decoded(int(cinfo->output_width), int(cinfo->output_height));
+    job.resampler.emplace(decoded, job.drawSize, job.visible, false, job.info.orientation);
+    const qint64 needed = fixedBytes + job.resampler->memoryNeeded() + qint64(decoded.width()) * 8 * 2;
+    if (needed > maxDisplayBytes) {
+        job.failure = reason::tooMuchMemory(needed);
+        return false;
+    }
+
+    jpeg_start_decompress(cinfo);
+    const QRect wanted = job.resampler->wantedArea();
+    JDIMENSION x0 = JDIMENSION(wanted.left());
+    JDIMENSION width = JDIMENSION(wanted.width());
+    if (width < cinfo->output_width) // decode only the columns that show (widened to whole blocks)
+        jpeg_crop_scanline(cinfo, &x0, &width);
+    else
+        x0 = 0;
+    width = cinfo->output_width;
+    if (wanted.top() > 0)
+        jpeg_skip_scanlines(cinfo, JDIMENSION(wanted.top()));
+
+    constexpr int batch = 4;
+    job.row.resize(size_t(width) * batch);
+    if (job.cmyk)
+        job.cmykRow.resize(size_t(width) * 4 * batch);
+    JSAMPROW rows[batch];
+    for (int i = 0; i < batch; ++i) {
+        rows[i] = job.cmyk ? job.cmykRow.data() + size_t(i) * width * 4
+                           : reinterpret_cast<JSAMPROW>(job.row.data() + size_t(i) * width);
+    }
+    if (job.cmyk)
+        job.row.resize(width);
+    while (cinfo->output_scanline < cinfo->output_height && int(cinfo->output_scanline) <= wanted.bottom()) {
+        const int first = int(cinfo->output_scanline);
+        const int count = int(jpeg_read_scanlines(cinfo, rows, batch));
+        if (count <= 0)
+            break;
+        deliverRows(job, rows, count, first, int(x0), int(width));
+    }
+    jpeg_abort_decompress(cinfo);
+    return true;
+}
+
+} // namespace
+
+int exifOrientation(const QByteArray &app1)
+{
+    if (app1.size() < 14 || !app1.startsWith(QByteArrayLiteral("Exif\0\0")))
+        return 1;
+    const auto *tiff = reinterpret_cast<const uchar *>(app1.constData()) + 6;
+    const qint64 size = app1.size() - 6;
+    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
+        return 1;
+    const auto u16 = [&](qint64 at) {
+        return little ? le16(tiff + at) : be16(tiff + at);
+    };
+    const auto u32 = [&](qint64 at) {
+        return little ? le32(tiff + at) : be32(tiff + at);
+    };
+    if (u16(2) != 42)
+        return 1;
+    const qint64 ifd = u32(4);
+    if (ifd + 2 > size)
+        return 1;
+    const int entries = u16(ifd);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 at = ifd + 2 + 12 * qint64(i);
+        if (at + 12 > size)
+            break;
+        if (u16(at) != 0x0112)
+            continue;
+        const int type = u16(at + 2);
+        const quint32 value = type == 3 ? u16(at + 8) : (type == 4 ? u32(at + 8) : 0);
+        return value >= 1 && value <= 8 ? int(value) : 1;
+    }
+    return 1;
+}
+
+Result<PictureInfo> readJpegInfo(QIODevice &device)
+{
+    ByteReader in(device, 0);
+    if (in.next() != 0xff || in.next() != 0xd8)
+        return Result<PictureInfo>::failure(reason::unknownFormat());
+    PictureInfo info;
+    bool orientationFound = false;
+    for (;;) {
+        int b = in.next();
+        while (b >= 0 && b != 0xff) // stray bytes between segments are tolerated, as decoders do
+            b = in.next();
+        while (b == 0xff)
+            b = in.next();
+        if (b < 0)
+            return Result<PictureInfo>::failure(reason::truncated());
+        const int marker = b;
+        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (marker == 0xd9 || marker == 0xda) // an end or a scan before any frame header
+            return Result<PictureInfo>::failure(reason::damaged());
+        const int hi = in.next();
+        const int lo = in.next();
+        if (lo < 0)
+            return Result<PictureInfo>::failure(reason::truncated());
+        const int length = (hi << 8 | lo) - 2;
+        if (length < 0)
+            return Result<PictureInfo>::failure(reason::damaged());
+        if (isFrameHeader(marker) || (marker == 0xe1 && !orientationFound)) {
+            QByteArray payload(length, Qt::Uninitialized);
+            if (!in.read(reinterpret_cast<uchar *>(payload.data()), length))
+                return Result<PictureInfo>::failure(reason::truncated());
+            if (marker == 0xe1) {
+                if (payload.startsWith(QByteArrayLiteral("Exif\0\0"))) {
+                    info.orientation = exifOrientation(payload);
+                    orientationFound = true;
+                }
+                continue;
+            }
+            if (payload.size() < 6)
+                return Result<PictureInfo>::failure(reason::damaged());
+            const auto *p = reinterpret_cast<const uchar *>(payload.constData());
+            info.storedSize = QSize(be16(p + 3), be16(p + 1));
+            const auto size = checkPictureSize(info.storedSize);
+            if (!size)
+                return Result<PictureInfo>::failure(size.error());
+            if (isProgressive(marker))
+                info.fixedBytes = coefficientBytes(payload, info.storedSize.width(), info.storedSize.height());
+            return info;
+        }
+        if (!in.skip(length))
+            return Result<PictureInfo>::failure(reason::truncated());
+    }
+}
+
+Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible)
+{
+    if (!device.seek(0))
+        return Result<QImage>::failure(reason::cannotRead());
+    JpegJob job;
+    job.device = &device;
+    job.input = QByteArray(64 * 1024, Qt::Uninitialized);
+    job.info = info;
+    job.drawSize = drawSize;
+    job.visible = visible;
+    job.cinfo.err = jpeg_std_error(&job.errors);
+    job.cinfo.client_data = &job;
+    job.errors.error_exit = onError;
+    job.errors.emit_message = onMessage;
+    job.errors.output_message = onOutput;
+    job.source.init_source = initSource;
+    job.source.fill_input_buffer = fillInput;
+    job.source.skip_input_data = skipInput;
+    job.source.resync_to_restart = jpeg_resync_to_restart;
+    job.source.term_source = termSource;
+    job.progress.progress_monitor = onProgress;
+
+    const bool finished = runJpeg(job);
+    const int code = job.errors.msg_code;
+    if (job.created)
+        jpeg_destroy_decompress(&job.cinfo);
+    if (!finished && job.rowsDelivered == 0) {
+        if (!job.failure.isEmpty())
+            return Result<QImage>::failure(job.failure);
+        if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+            return Result<QImage>::failure(reason::outOfMemory());
+        return Result<QImage>::failure(job.inputEnded ? reason::truncated() : reason::damaged());
+    }
+    // A decode that failed part way still shows the rows it made, the rest in grey.
+    QImage image = job.resampler->takeResult();
+    if (image.isNull())
+        return Result<QImage>::failure(reason::outOfMemory());
+    return image;
+}
+
+} // namespace lumbrix

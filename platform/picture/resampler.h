@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/picture/decoding.h"
+
+#include <QImage>
+
+#include <vector>
+
+namespace lumbrix {
+
+/// Scales a picture that arrives row by row to the size it is drawn at and keeps only the
+/// visible part: each drawn pixel averages the source area it covers where the picture
+/// shrinks, and interpolates between neighbours where it grows. Only the output and the rows
+/// still being summed are held, so a huge source never exists in memory as a whole.
+class Resampler final : public RowSink
+{
+public:
+    /// `visible` is in drawn pixels, (0, 0) being the drawn picture's top-left corner, and
+    /// is clipped to QRect(0, 0, drawSize); both are in the source's stored orientation. With
+    /// `hasAlpha` the result keeps transparency. The result is turned upright by the EXIF
+    /// `orientation` as it is written, so no second image is made for that.
+    Resampler(QSize sourceSize, QSize drawSize, QRect visible, bool hasAlpha, int orientation = 1);
+
+    QRect wantedArea() const override { return m_wanted; }
+    void addRow(int y, const QRgb *pixels, int x0) override;
+    /// Takes a run of equal rows in one step, however many source rows it spans.
+    void addRows(int firstY, int lastY, const QRgb *pixels, int x0) override;
+
+    /// The most memory this resampler holds at once, for the caller's memory check.
+    qint64 memoryNeeded() const;
+    /// The visible part; whatever no delivered row covered shows missingPixelColor.
+    /// A null image means the output could not be allocated.
+    QImage takeResult();
+
+private:
+    /// Which source pixels feed one output pixel and with what weights: the first and last
+    /// taps carry their own weight, every one between them the same.
+    struct Tap {
+        int start = 0;
+        int count = 0;
+        float first = 0;
+        float middle = 0;
+        float last = 0;
+        float weight(int k) const { return k == 0 ? first : (k == count - 1 ? last : middle); }
+    };
+    static std::vector<Tap> makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength);
+    void horizontalPass(const QRgb *pixels, int x0);
+    void finishRow(int row);
+    void accumulate(int row, float weight, int taps);
+
+    QSize m_sourceSize;
+    QRect m_visible;
+    QRect m_wanted;
+    int m_orientation;
+    bool m_alpha;
+    int m_channels;
+    std::vector<Tap> m_columns;
+    std::vector<Tap> m_rows;
+    std::vector<float> m_line; // the current source row, already scaled horizontally
+    std::vector<std::vector<float>> m_sums; // per output row, allocated while it is being summed
+    std::vector<std::vector<float>> m_spare;
+    std::vector<int> m_pending; // taps still to come per output row
+    std::vector<float> m_received; // weight received per output row
+    QImage m_image;
+    uchar *m_bits = nullptr;
+    bool m_allocated = false;
+};
+
+/// Scales a fully decoded picture (any format) like Resampler does and returns the part
+/// inside `visible`. `otherBytes` is the memory already taken by the decoding, for the check
+/// against maxDisplayBytes.
+Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visible, qint64 otherBytes);
+
+} // namespace lumbrix
