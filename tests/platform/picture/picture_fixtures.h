@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -38,6 +39,22 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+/// A temporary folder that test files are written into.
+class FixtureFolder
+{
+public:
+    /// Writes `bytes` as `name` and returns its path; empty when it could not be written.
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = m_dir.filePath(name);
+        return writeFile(path, bytes) ? path : QString();
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 /// A w x h image split in four: red top-left, green top-right, blue bottom-left, white
 /// bottom-right.

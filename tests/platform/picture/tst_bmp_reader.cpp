@@ -25,12 +25,8 @@ private slots:
     void badHeadersAreRefused();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        return writeFile(path, bytes) ? path : QString();
-    }
-    QTemporaryDir m_dir;
+    QString write(const QString &name, const QByteArray &bytes) const { return m_files.write(name, bytes); }
+    FixtureFolder m_files;
 };
 
 namespace {

@@ -37,12 +37,8 @@ private slots:
     void damagedFilesNeverCrash();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        return writeFile(path, bytes) ? path : QString();
-    }
-    QTemporaryDir m_dir;
+    QString write(const QString &name, const QByteArray &bytes) const { return m_files.write(name, bytes); }
+    FixtureFolder m_files;
 };
 
 namespace {
@@ -166,9 +162,9 @@ void PictureServiceTest::refusesWhatItCannotShow()
     QFETCH(bool, measures);
     QFETCH(QString, reason);
 
-    QString path = m_dir.filePath(name.isEmpty() ? QStringLiteral("nothing-here.bmp") : name);
+    QString path = m_files.filePath(name.isEmpty() ? QStringLiteral("nothing-here.bmp") : name);
     if (name == QLatin1String("folder.bmp"))
-        QVERIFY(QDir(m_dir.path()).mkpath(name));
+        QVERIFY(QDir().mkpath(m_files.filePath(name)));
     else if (!name.isEmpty())
         QVERIFY(writeFile(path, bytes));
 
@@ -412,7 +408,7 @@ void PictureServiceTest::damagedFilesNeverCrash()
         encodeIcon({iconSmall, icon}),
         encodeGif(24, 18, {1, 2}, {0, red, green, blue})};
     QRandomGenerator random(20240611);
-    const QString path = m_dir.filePath(QStringLiteral("fuzz"));
+    const QString path = m_files.filePath(QStringLiteral("fuzz"));
     // Qt's GIF reader complains about damaged files on the console.
     const QtMessageHandler previous
         = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
