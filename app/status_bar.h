@@ -18,7 +18,6 @@ public:
 
     void setPanelText(int panel, const QString &text);
     QString panelText(int panel) const;
-    int panelCount() const { return static_cast<int>(m_panels.size()); }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -24,15 +24,6 @@ QRect toPixels(const TwipRect &r)
     return QRect(QPoint(left, top), QPoint(toPixels(r.left + r.width) - 1, toPixels(r.top + r.height) - 1));
 }
 
-const ControlLayout *findRow(std::span<const ControlLayout> rows, const QString &name)
-{
-    for (const auto &row : rows) {
-        if (name == QLatin1String(row.name))
-            return &row;
-    }
-    return nullptr;
-}
-
 static void setCaption(QWidget *widget, const QString &caption)
 {
     if (auto *button = qobject_cast<QAbstractButton *>(widget))

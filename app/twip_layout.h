@@ -38,7 +38,4 @@ struct ControlLayout {
 /// exist as a descendant of `window`; a missing one is a programming error (asserted).
 void applyLayout(QWidget *window, std::span<const ControlLayout> rows);
 
-/// The row for `name`, or nullptr.
-const ControlLayout *findRow(std::span<const ControlLayout> rows, const QString &name);
-
 } // namespace lumbrix
