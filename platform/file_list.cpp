@@ -185,19 +185,19 @@ FileListBox::FileListBox(QWidget *parent)
     });
 }
 
-Result<bool> FileListBox::setPath(const QString &folder)
+Status FileListBox::setPath(const QString &folder)
 {
     m_path = folder;
     return refill();
 }
 
-Result<bool> FileListBox::setPattern(const QString &patterns)
+Status FileListBox::setPattern(const QString &patterns)
 {
     m_pattern = patterns;
     return refill();
 }
 
-Result<bool> FileListBox::refill()
+Status FileListBox::refill()
 {
     // No folder yet: nothing to list, and nothing wrong.
     auto names = m_path.isEmpty() ? Result<QStringList>(QStringList()) : listMatchingFiles(m_path, m_pattern);
@@ -206,8 +206,8 @@ Result<bool> FileListBox::refill()
     setCurrentIndex(QModelIndex());
     m_programmatic = false;
     if (!names)
-        return Result<bool>::failure(names.error());
-    return true;
+        return Status::failure(names.error());
+    return Status::success();
 }
 
 int FileListBox::listCount() const

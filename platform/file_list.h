@@ -42,10 +42,10 @@ public:
 
     QString path() const { return m_path; }
     /// Lists `folder` anew; on failure the list is empty and the reason is returned.
-    Result<bool> setPath(const QString &folder);
+    Status setPath(const QString &folder);
     QString pattern() const { return m_pattern; }
     /// Filters the same folder anew by `patterns`.
-    Result<bool> setPattern(const QString &patterns);
+    Status setPattern(const QString &patterns);
 
     int listCount() const;
     QString list(int index) const;
@@ -62,7 +62,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    Result<bool> refill();
+    Status refill();
 
     QStringListModel *m_model;
     QString m_path;

@@ -71,12 +71,12 @@ FolderListBox::FolderListBox(QWidget *parent)
     connect(this, &QListWidget::itemActivated, this, &FolderListBox::open);
 }
 
-Result<bool> FolderListBox::setPath(const QString &folder)
+Status FolderListBox::setPath(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
     auto subfolders = listSubfolders(clean);
     if (!subfolders)
-        return Result<bool>::failure(subfolders.error());
+        return Status::failure(subfolders.error());
 
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -109,7 +109,7 @@ Result<bool> FolderListBox::setPath(const QString &folder)
 
     m_path = clean;
     emit changed();
-    return true;
+    return Status::success();
 }
 
 void FolderListBox::open(QListWidgetItem *item)

@@ -17,7 +17,7 @@ public:
     QString path() const { return m_path; }
     /// Moves to `folder` and raises changed(). A folder that does not exist or cannot be
     /// listed leaves the list as it was and returns the reason.
-    Result<bool> setPath(const QString &folder);
+    Status setPath(const QString &folder);
 
 signals:
     /// The path changed, by the user or by the program.

@@ -53,32 +53,32 @@ struct OpenPicture {
 
 /// Opens `path` afresh and reads its header. Only regular files are opened, so a pipe or a
 /// device that happens to carry a picture's name cannot block the program.
-Result<bool> openPicture(const QString &path, OpenPicture &picture)
+Status openPicture(const QString &path, OpenPicture &picture)
 {
     const QFileInfo fileInfo(path);
     if (!fileInfo.exists())
-        return Result<bool>::failure(reason::fileMissing());
+        return Status::failure(reason::fileMissing());
     if (!fileInfo.isFile())
-        return Result<bool>::failure(reason::cannotRead());
+        return Status::failure(reason::cannotRead());
     picture.file.setFileName(path);
     if (!picture.file.open(QIODevice::ReadOnly))
-        return Result<bool>::failure(reason::cannotRead());
+        return Status::failure(reason::cannotRead());
     const QByteArray head = picture.file.read(64);
     if (head.isEmpty())
-        return Result<bool>::failure(picture.file.size() == 0 ? reason::emptyFile() : reason::cannotRead());
+        return Status::failure(picture.file.size() == 0 ? reason::emptyFile() : reason::cannotRead());
     picture.format = sniff(head);
 
     Result<PictureInfo> info = Result<PictureInfo>::failure(reason::unknownFormat());
     switch (picture.format) {
     case Format::Unknown:
-        return Result<bool>::failure(reason::unknownFormat());
+        return Status::failure(reason::unknownFormat());
     case Format::Wmf:
     case Format::Emf:
-        return Result<bool>::failure(reason::metafile());
+        return Status::failure(reason::metafile());
     case Format::Bmp: {
         auto layout = readBmpHeader(picture.file);
         if (!layout)
-            return Result<bool>::failure(layout.error());
+            return Status::failure(layout.error());
         picture.bmp = *layout;
         PictureInfo bmpInfo;
         bmpInfo.storedSize = layout->size;
@@ -98,7 +98,7 @@ Result<bool> openPicture(const QString &path, OpenPicture &picture)
     case Format::Icon: {
         const auto entry = chooseIconEntry(picture.file);
         if (!entry)
-            return Result<bool>::failure(entry.error());
+            return Status::failure(entry.error());
         picture.icon = *entry;
         PictureInfo iconInfo;
         iconInfo.storedSize = entry->size;
@@ -108,14 +108,14 @@ Result<bool> openPicture(const QString &path, OpenPicture &picture)
     }
     }
     if (!info)
-        return Result<bool>::failure(info.error());
+        return Status::failure(info.error());
     const auto size = checkPictureSize(info->storedSize);
     if (!size)
-        return Result<bool>::failure(size.error());
+        return Status::failure(size.error());
     if (info->fixedBytes > maxDisplayBytes)
-        return Result<bool>::failure(reason::tooMuchMemory(info->fixedBytes));
+        return Status::failure(reason::tooMuchMemory(info->fixedBytes));
     picture.info = *info;
-    return true;
+    return Status::success();
 }
 
 /// Decodes the part `visible` of the picture drawn at `drawSize`, both in its stored

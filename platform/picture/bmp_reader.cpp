@@ -271,7 +271,7 @@ int imageRow(const BmpLayout &layout, int storedRow)
     return layout.topDown ? storedRow : layout.size.height() - 1 - storedRow;
 }
 
-Result<bool> decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
+Status decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
 {
     const int bits = layout.bitCount;
     const qint64 firstByte = qint64(wanted.left()) * bits / 8;
@@ -284,7 +284,7 @@ Result<bool> decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &si
     const qint64 held = room < 0 ? -1 : room / layout.stride;
     to = int(std::min<qint64>(to, held));
     if (from > to)
-        return true;
+        return Status::success();
 
     const PixelConverter converter(layout);
     QByteArray bytes(lastByte - firstByte, Qt::Uninitialized);
@@ -297,10 +297,10 @@ Result<bool> decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &si
             reinterpret_cast<const uchar *>(bytes.constData()), wanted.left(), wanted.width(), row.data());
         sink.addRow(imageRow(layout, stored), row.data(), wanted.left());
     }
-    return true;
+    return Status::success();
 }
 
-Result<bool> decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
+Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRect wanted)
 {
     const bool four = layout.coding == BmpLayout::Coding::Rle4;
     const int w = layout.size.width();
@@ -343,7 +343,7 @@ Result<bool> decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink
         const int count = in.next();
         const int value = in.next();
         if (value < 0)
-            return true; // truncated: the rows not reached show as missing
+            return Status::success(); // truncated: the rows not reached show as missing
         if (count > 0) {
             for (int i = 0; i < count; ++i)
                 put(four ? ((i % 2) == 0 ? value >> 4 : value & 15) : value);
@@ -356,12 +356,12 @@ Result<bool> decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink
         case 1: // end of picture: what was not drawn stays at entry 0
             emitRow();
             emitBlankRows(h - stored);
-            return true;
+            return Status::success();
         case 2: { // move right and down
             const int dx = in.next();
             const int dy = in.next();
             if (dy < 0)
-                return true;
+                return Status::success();
             if (dy > 0) {
                 const int keepX = x;
                 emitRow();
@@ -378,17 +378,17 @@ Result<bool> decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink
                 if (!four || i % 2 == 0) {
                     b = in.next();
                     if (b < 0)
-                        return true;
+                        return Status::success();
                 }
                 put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
             }
             if (bytes % 2 != 0 && in.next() < 0)
-                return true;
+                return Status::success();
             break;
         }
         }
     }
-    return true;
+    return Status::success();
 }
 
 } // namespace
@@ -433,13 +433,13 @@ bool anyAlphaSet(QIODevice &device, const BmpLayout &layout)
     return false;
 }
 
-Result<bool> decodeBmpPixels(QIODevice &device, const BmpLayout &layout, RowSink &sink)
+Status decodeBmpPixels(QIODevice &device, const BmpLayout &layout, RowSink &sink)
 {
     if (layout.dataOffset >= layout.end)
-        return fail<bool>(reason::truncated());
+        return Status::failure(reason::truncated());
     const QRect wanted = sink.wantedArea() & QRect(QPoint(0, 0), layout.size);
     if (wanted.isEmpty())
-        return true;
+        return Status::success();
     if (layout.coding == BmpLayout::Coding::Rle4 || layout.coding == BmpLayout::Coding::Rle8)
         return decodeRle(device, layout, sink, wanted);
     return decodePlain(device, layout, sink, wanted);

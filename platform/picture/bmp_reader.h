@@ -39,6 +39,6 @@ bool anyAlphaSet(QIODevice &device, const BmpLayout &layout);
 /// Decodes the rows the sink wants. Rows missing from a truncated file are left out, so the
 /// sink shows its missing-part colour there; pixels that run-length data skips take palette
 /// entry 0. Fails only when the file holds no pixel data at all.
-Result<bool> decodeBmpPixels(QIODevice &device, const BmpLayout &layout, RowSink &sink);
+Status decodeBmpPixels(QIODevice &device, const BmpLayout &layout, RowSink &sink);
 
 } // namespace lumbrix

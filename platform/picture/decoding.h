@@ -95,14 +95,14 @@ public:
 };
 
 /// Refuses sizes no decoder should attempt: empty, or more than maxPicturePixels.
-inline Result<bool> checkPictureSize(QSize size)
+inline Status checkPictureSize(QSize size)
 {
     if (size.width() <= 0 || size.height() <= 0)
-        return Result<bool>::failure(reason::damaged());
+        return Status::failure(reason::damaged());
     const qint64 pixels = qint64(size.width()) * size.height();
     if (pixels > maxPicturePixels)
-        return Result<bool>::failure(reason::tooManyPixels(pixels));
-    return true;
+        return Status::failure(reason::tooManyPixels(pixels));
+    return Status::success();
 }
 
 /// Little- and big-endian numbers from bytes the caller has checked are there.
