@@ -1,10 +1,10 @@
-#include "app/app_state.h"
 #include "app/look.h"
-#include "app/status_bar.h"
+#include "core/app_state.h"
 #include "main_window/frm_main.h"
-#include "platform/drive_list.h"
-#include "platform/file_list.h"
-#include "platform/folder_list.h"
+#include "widgets/drive_list_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/folder_list_box.h"
+#include "widgets/status_bar.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -263,8 +263,7 @@ void FrmMainTest::driveReturnsToItsLastFolder()
     MainFixture f(false);
     const QString usb = f.dir.filePath(QStringLiteral("usb"));
     const QString deeper = usb + QStringLiteral("/deeper");
-    QVERIFY(QDir().mkpath(deeper));
-    writePicture(deeper, QStringLiteral("x.gif"), {8, 8}, Qt::red, "BMP");
+    f.dir.writePicture(QStringLiteral("usb/deeper/x.gif"), {8, 8}, Qt::red, "BMP");
     f.open();
     // A folder of the fixture stands for a second volume, mounted below the root.
     f.fakes.volumes.list = {{QStringLiteral("/"), QString()}, {usb, QStringLiteral("USB")}};

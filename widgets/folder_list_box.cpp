@@ -1,4 +1,4 @@
-#include "platform/folder_list.h"
+#include "widgets/folder_list_box.h"
 
 #include "platform/file_list.h"
 
@@ -38,27 +38,6 @@ public:
         return size;
     }
 };
-
-Result<QStringList> listSubfolders(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (!info.exists())
-        return Result<QStringList>::failure(QStringLiteral("The folder does not exist."));
-    if (!info.isDir())
-        return Result<QStringList>::failure(QStringLiteral("This is not a folder."));
-    QDir dir(folder);
-    if (!info.isReadable() || !info.isExecutable() || !dir.isReadable())
-        return Result<QStringList>::failure(QStringLiteral("Permission to open the folder was denied."));
-    QStringList names;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        if (!it.fileName().startsWith(QLatin1Char('.')))
-            names.append(it.fileName());
-    }
-    std::sort(names.begin(), names.end(), naturalLess);
-    return names;
-}
 
 } // namespace
 

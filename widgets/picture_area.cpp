@@ -1,4 +1,4 @@
-#include "display/picture_area.h"
+#include "widgets/picture_area.h"
 
 #include <QPaintEvent>
 #include <QPainter>
