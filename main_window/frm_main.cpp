@@ -59,6 +59,8 @@ FrmMain::FrmMain(AppState &state, Services &services, QWidget *parent)
 
     buildControls();
     applyLayout(this, mainLayout());
+    // The fit fills the area the layout gives: the border goes around it, not inside it.
+    picBoxMain->growBorderOutward();
 
     // The status bar runs along the bottom edge, across the whole width.
     const int barHeight = toPixels(MainStatusBarHeight);
@@ -145,9 +147,10 @@ void FrmMain::buildControls()
         label->setTextFormat(Qt::PlainText);
     for (QPushButton *button : {cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdFormatSet, cmdSlideShow, cmdViewReload})
         button->setEnabled(false);
-    // Buttons are not taken by Enter: the window has no default button.
+    // Enter presses the button that has the focus, as Space does; the window has no default
+    // button, so Enter elsewhere does nothing.
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
 }
 
 void FrmMain::connectHandlers()
@@ -183,6 +186,8 @@ void FrmMain::load()
     m_state.AboutClicks = 0;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // The focus shows from the start, not only once Tab has been pressed.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     show();
     sbrMain->setPanelText(1, QStringLiteral("Select Location and Image Format"));
 }

@@ -8,8 +8,9 @@ class QStringListModel;
 
 namespace lumbrix {
 
-/// The file list: one folder's matching file names, selectable by mouse and keyboard.
-/// Kept as a plain model and view so folders of a hundred thousand names scroll smoothly.
+/// The file list: one folder's matching file names, selectable with the left mouse button and the
+/// keyboard. A name too long for the list shows whole in a tooltip. Kept as a plain model and
+/// view so folders of a hundred thousand names scroll smoothly.
 class FileListBox : public QListView
 {
     Q_OBJECT
@@ -29,13 +30,22 @@ public:
     int listIndex() const;
     /// Selects and shows entry `index` without raising fileClicked().
     void setSelected(int index);
+    /// Whether the name of entry `index` shows whole, uncut, in the list's width.
+    bool nameFits(int index) const;
 
 signals:
     /// The user selected an entry, with the mouse or the keyboard.
     void fileClicked();
 
 protected:
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     Status refill();

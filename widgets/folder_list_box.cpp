@@ -53,6 +53,8 @@ FolderListBox::FolderListBox(QWidget *parent)
 Status FolderListBox::setPath(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (clean == m_path)
+        return Status::success(); // already there: no change to raise
     auto subfolders = listSubfolders(clean);
     if (!subfolders)
         return Status::failure(subfolders.error());

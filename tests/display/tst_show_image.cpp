@@ -1,4 +1,5 @@
 #include "app/look.h"
+#include "core/twip_layout.h"
 #include "widgets/picture_area.h"
 
 #include <QFile>
@@ -139,17 +140,20 @@ void ShowImageTest::drawnWhereTheFitSays()
 {
     MainFixture f(false);
     // 1000 x 800 pixels is 26458 x 21167 HiMetric: reduced to 9570 x 7656 at (0, 844.5) twips,
-    // which is (0, 56) to (638, 567) in pixels, cut by the 634 x 619 canvas.
+    // which is (0, 56) to (638, 567) in pixels: the whole width of the 638 x 623 canvas.
     f.dir.writePicture("big.bmp", {1000, 800}, Qt::white, "BMP");
     // 40 x 30 pixels is 1058 x 794: not reduced, at (4256, 4275.5) twips.
     f.dir.writePicture("small.bmp", {40, 30}, Qt::white, "BMP");
     f.open();
-    QCOMPARE(area(f)->canvas().size(), QSize(634, 619));
+    // The canvas is the area of the layout (2625, 120, 9570 x 9345 twips); the border lies outside.
+    QCOMPARE(area(f)->canvas().size(), QSize(638, 623));
+    QCOMPARE(QRect(area(f)->mapTo(f.window.get(), area(f)->contentsRect().topLeft()), area(f)->contentsRect().size()),
+        toPixels(TwipRect {2625, 120, 9570, 9345}));
 
     f.clickFile(0);
     QCOMPARE(f.state.PicWidth, 9570);
     QCOMPARE(f.state.PicHeight, 7656);
-    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(633, 566)));
+    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(637, 566)));
 
     f.clickFile(1);
     QCOMPARE(f.state.PicWidth, 1058);

@@ -28,6 +28,13 @@ struct MainFixture {
     {
         if (!openNow)
             return;
+        writeDefaultFiles();
+        open();
+    }
+
+    /// Four pictures the initial pattern lists, one of each other format, and a subfolder.
+    void writeDefaultFiles()
+    {
         dir.writePicture(QStringLiteral("b.bmp"), {40, 30}, Qt::red, "BMP");
         dir.writePicture(QStringLiteral("a2.jpg"), {40, 30}, Qt::green, "JPG");
         dir.writePicture(QStringLiteral("a10.JPG"), {40, 30}, Qt::blue, "JPG");
@@ -36,7 +43,6 @@ struct MainFixture {
         dir.writePicture(QStringLiteral("e.cur"), {32, 32}, Qt::yellow, "ICO");
         dir.writePicture(QStringLiteral("f.wmf"), {8, 8}, Qt::yellow, "BMP");
         dir.writePicture(QStringLiteral("sub/only.bmp"), {10, 10}, Qt::red, "BMP");
-        open();
     }
 
     /// Starts the main window in the fixture's folder, with a drive that is not ready beside it.
