@@ -88,6 +88,8 @@ void ListBoxesTest::folderListShowsAncestorsAndSubfolders()
     QSignalSpy changes(&folders, &FolderListBox::changed);
     QVERIFY(folders.setPath(dir.path()).ok());
     QCOMPARE(changes.count(), 1);
+    QVERIFY(folders.setPath(dir.path() + QStringLiteral("/")).ok()); // the folder it shows: no change
+    QCOMPARE(changes.count(), 1);
 
     const int ancestors = QDir::cleanPath(dir.path()).count(QLatin1Char('/')) + 1;
     QCOMPARE(folders.count(), ancestors + 2);
