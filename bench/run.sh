@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the picture and listing benchmark on real photos. Builds nothing: build the
-# lumbrix_bench target first (cmake --build build --target lumbrix_bench).
+# Runs the picture and listing benchmark on real photos. Builds nothing: configure with
+# -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first
+# (cmake -S . -B build -DLUMBRIX_BENCH=ON && cmake --build build --target lumbrix_bench).
 #   bench/run.sh [BUILD-DIR]          default BUILD-DIR: build
 # Fetches the photos with ../shared/data/photos.sh (or $LUMBRIX_PHOTOS_SCRIPT), then makes a
 # 48-megapixel JPEG by tiling four 12-megapixel photos losslessly with jpegtran, a large BMP
@@ -10,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bench=$build/lumbrix_bench
-[ -x "$bench" ] || { echo "no $bench: build the lumbrix_bench target first" >&2; exit 1; }
+[ -x "$bench" ] || { echo "no $bench: configure with -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first" >&2; exit 1; }
 for tool in jpegtran djpeg rdjpgcom; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (Debian package libjpeg-turbo-progs)" >&2; exit 1; }
 done

@@ -197,6 +197,21 @@ bool FrmMain::autoResize() const
     return chkViewScale1->isChecked();
 }
 
+bool FrmMain::startAtFirst() const
+{
+    return optSlideFirst->isChecked();
+}
+
+bool FrmMain::randomOrder() const
+{
+    return optSlideRandom->isChecked();
+}
+
+bool FrmMain::loop() const
+{
+    return chkSlideRepeat->isChecked();
+}
+
 QString FrmMain::folder() const
 {
     return filSelect->path();

@@ -51,6 +51,7 @@ private slots:
     void focusIsVisible();
     void longNamesShowWholeAsTooltip();
     void helpAndAboutOpenAsTheirOwnWindows();
+    void slideShowReadsTheOptions();
 };
 
 void FrmMainTest::startState()
@@ -194,6 +195,7 @@ void FrmMainTest::formatClickWaitsForSet()
 
 void FrmMainTest::setBuildsPattern_data()
 {
+    // The pattern itself is tst_file_pattern's; here, what SET does with it.
     // Ticks for BMP, JPEG, GIF, WMF-EMF, ICO and CUR, in that order.
     QTest::addColumn<QString>("ticks");
     QTest::addColumn<QString>("pattern");
@@ -204,9 +206,6 @@ void FrmMainTest::setBuildsPattern_data()
     QTest::newRow("as at start") << "111000"
                                  << "*.bmp;*.jpg;*.jpeg;*.gif"
                                  << "*.bmp;*.jpg;*.jpeg;*.gif" << 4 << true;
-    QTest::newRow("all six") << "111111"
-                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur"
-                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur" << 7 << false;
     QTest::newRow("none") << "000000"
                           << ""
                           << "none" << 0 << true;
@@ -216,12 +215,6 @@ void FrmMainTest::setBuildsPattern_data()
     QTest::newRow("gif and wmf") << "001100"
                                  << "*.gif;*.wmf;*.emf"
                                  << "*.gif;*.wmf;*.emf" << 2 << false;
-    QTest::newRow("jpeg only") << "010000"
-                               << "*.jpg;*.jpeg"
-                               << "*.jpg;*.jpeg" << 2 << true;
-    QTest::newRow("cur only") << "000001"
-                              << "*.cur"
-                              << "*.cur" << 1 << false;
 }
 
 void FrmMainTest::setBuildsPattern()
@@ -563,6 +556,20 @@ void FrmMainTest::helpAndAboutOpenAsTheirOwnWindows()
     QCOMPARE(opened[0].parent, nullptr);
     QCOMPARE(opened[1].type, Qt::Dialog);
     QCOMPARE(opened[1].parent, f.window.get());
+}
+
+void FrmMainTest::slideShowReadsTheOptions()
+{
+    MainFixture f;
+    const SlideShowSource &source = *f.window;
+    QCOMPARE(QDir(source.folder()), QDir(f.dir.path()));
+    QVERIFY(!source.startAtFirst() && !source.randomOrder() && source.loop());
+    f.click("optSlideFirst");
+    QVERIFY(source.startAtFirst() && !source.randomOrder());
+    f.tick("chkSlideRepeat");
+    QVERIFY(!source.loop());
+    f.click("optSlideRandom");
+    QVERIFY(!source.startAtFirst() && source.randomOrder());
 }
 
 QTEST_MAIN(FrmMainTest)
