@@ -7,29 +7,19 @@
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-rank() {
-    case "$1" in
-        platform) echo 0 ;;
-        core) echo 1 ;;
-        widgets) echo 2 ;;
-        display) echo 3 ;;
-        info_windows | slideshow) echo 4 ;;
-        main_window) echo 5 ;;
-        app) echo 6 ;;
-        *) echo -1 ;;
-    esac
-}
+declare -A rank=([platform]=0 [core]=1 [widgets]=2 [display]=3 [info_windows]=4 [slideshow]=4
+    [main_window]=5 [app]=6)
 
 layers=(app main_window slideshow info_windows display widgets core platform)
 bad=0
 checked=0
 while IFS= read -r file; do
     from=${file%%/*}
-    from_rank=$(rank "$from")
+    from_rank=${rank[$from]}
     checked=$((checked + 1))
     while IFS=: read -r line target; do
         to=${target%%/*}
-        to_rank=$(rank "$to")
+        to_rank=${rank[$to]:--1}
         [ "$to_rank" -lt 0 ] && continue # not one of ours (a generated file, a test helper)
         if [ "$to" != "$from" ] && [ "$to_rank" -ge "$from_rank" ]; then
             echo "$file:$line: includes $target, which is not below $from/"
