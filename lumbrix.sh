@@ -58,7 +58,9 @@ case "${1:-run}" in
         build build
         run_tests build
         echo "== The same under AddressSanitizer and UndefinedBehaviorSanitizer"
-        build build-asan -DLUMBRIX_SANITIZE=ON
+        # Light optimisation and line tables only: half the compile time of -O2 -g, and the
+        # reports still name file and line.
+        build build-asan -DLUMBRIX_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
         echo "== Formatting"
         check_format
