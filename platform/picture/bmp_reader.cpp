@@ -236,8 +236,9 @@ public:
         case 8: {
             const int perByte = 8 / bits;
             const int mask = (1 << bits) - 1;
+            const qint64 firstBit = qint64(first % perByte) * bits; // in the first byte read
             for (int i = 0; i < count; ++i) {
-                const int bit = ((first % perByte) + i) * bits; // from the first byte read
+                const qint64 bit = firstBit + qint64(i) * bits;
                 const int index = (bytes[bit / 8] >> (8 - bits - bit % 8)) & mask;
                 out[i] = m_layout.palette[size_t(index)];
             }
@@ -305,18 +306,24 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     const bool four = layout.coding == BmpLayout::Coding::Rle4;
     const int w = layout.size.width();
     const int h = layout.size.height();
-    std::vector<uchar> indices(size_t(w), 0);
+    const int left = wanted.left();
+    const int end = wanted.right() + 1;
+    // Palette indices of the wanted columns of the row being decoded.
+    std::vector<uchar> indices(size_t(wanted.width()), 0);
     std::vector<QRgb> row(size_t(wanted.width()));
     ByteReader in(device, layout.dataOffset);
+    // The column and the stored row being decoded. Runs, literals and moves are clamped to
+    // what is left of the row and of the picture, so that x never passes w nor stored h,
+    // however much the data says: pixels past the width are dropped.
     int x = 0;
     int stored = 0;
 
     const auto emitRow = [&] {
         const int y = imageRow(layout, stored);
         if (y >= wanted.top() && y <= wanted.bottom()) {
-            for (int i = 0; i < wanted.width(); ++i)
-                row[size_t(i)] = layout.palette[indices[size_t(wanted.left() + i)]];
-            sink.addRow(y, row.data(), wanted.left());
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = layout.palette[indices[i]];
+            sink.addRow(y, row.data(), left);
         }
         std::fill(indices.begin(), indices.end(), uchar(0));
         x = 0;
@@ -330,12 +337,21 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
         std::fill(row.begin(), row.end(), layout.palette[0]);
         const int a = imageRow(layout, stored);
         const int b = imageRow(layout, stored + count - 1);
-        sink.addRows(std::min(a, b), std::max(a, b), row.data(), wanted.left());
+        sink.addRows(std::min(a, b), std::max(a, b), row.data(), left);
         stored += count;
     };
+    // `count` pixels alternating between indices `even` and `odd` (one index for RLE8).
+    const auto putRun = [&](int count, int even, int odd) {
+        const int n = std::min(count, w - x);
+        for (int c = std::max(x, left); c < std::min(x + n, end); ++c)
+            indices[size_t(c - left)] = uchar((c - x) % 2 == 0 ? even : odd);
+        x += n;
+    };
     const auto put = [&](int index) {
-        if (x < w)
-            indices[size_t(x)] = uchar(index);
+        if (x == w)
+            return;
+        if (x >= left && x < end)
+            indices[size_t(x - left)] = uchar(index);
         ++x;
     };
 
@@ -345,8 +361,7 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
         if (value < 0)
             return Status::success(); // truncated: the rows not reached show as missing
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(four ? ((i % 2) == 0 ? value >> 4 : value & 15) : value);
+            putRun(count, four ? value >> 4 : value, four ? value & 15 : value);
             continue;
         }
         switch (value) {
@@ -368,7 +383,7 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
                 emitBlankRows(dy - 1);
                 x = keepX;
             }
-            x += dx;
+            x = std::min(x + dx, w);
             break;
         }
         default: { // a literal run of `value` pixels, padded to an even number of bytes
@@ -415,17 +430,22 @@ bool anyAlphaSet(QIODevice &device, const BmpLayout &layout)
         return false;
     const qint64 bytesPerPixel = layout.bitCount / 8;
     const qint64 rowBytes = layout.size.width() * bytesPerPixel;
+    // Rows are read in pieces of whole pixels, so a wide row needs no buffer of its size.
+    const qint64 piece = std::min<qint64>(rowBytes, 16384 * bytesPerPixel);
     ByteReader in(device, layout.dataOffset);
-    QByteArray row(rowBytes, Qt::Uninitialized);
-    auto *p = reinterpret_cast<uchar *>(row.data());
+    QByteArray buffer(piece, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uchar *>(buffer.data());
     const quint32 mask = layout.masks[3];
     for (int y = 0; y < layout.size.height(); ++y) {
-        if (!in.read(p, rowBytes))
-            return false;
-        for (qint64 i = 0; i < rowBytes; i += bytesPerPixel) {
-            const quint32 v = bytesPerPixel == 4 ? le32(p + i) : le16(p + i);
-            if (v & mask)
-                return true;
+        for (qint64 done = 0; done < rowBytes; done += piece) {
+            const qint64 n = std::min(piece, rowBytes - done);
+            if (!in.read(p, n))
+                return false;
+            for (qint64 i = 0; i < n; i += bytesPerPixel) {
+                const quint32 v = bytesPerPixel == 4 ? le32(p + i) : le16(p + i);
+                if (v & mask)
+                    return true;
+            }
         }
         if (!in.skip(layout.stride - rowBytes))
             return false;

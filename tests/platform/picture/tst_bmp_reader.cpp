@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crafted_pictures.h"
 #include "picture_fixtures.h"
 
 using namespace lumbrix;
@@ -19,6 +20,8 @@ private slots:
     void everyVariantDecodes();
     void unusedAlphaBitsMeanOpaque();
     void runLengthSkipsTakeEntryZero();
+    void runLengthPastTheRowIsDropped_data();
+    void runLengthPastTheRowIsDropped();
     void truncatedShowsOnlyWhatItHolds_data();
     void truncatedShowsOnlyWhatItHolds();
     void badHeadersAreRefused_data();
@@ -205,6 +208,69 @@ void BmpReaderTest::runLengthSkipsTakeEntryZero()
     expected.setPixel(3, 1, 0xff00ff00);
     QString where;
     QVERIFY2(samePixels(expected, renderWhole(path, {4, 3}), &where), qPrintable(where));
+}
+
+void BmpReaderTest::runLengthPastTheRowIsDropped_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("bottomRow"); // the data of the bottom row, before its end of line
+    QTest::addColumn<QList<QRgb>>("shown");
+
+    // 8 x 2 pictures whose bottom row runs on past its width: the pixels past it are dropped,
+    // and the top row (four green, four black) shows whether decoding picked up again at the
+    // right byte. A column counter that followed the data would pass 2^31 after 8.4 million
+    // runs of 255 pixels, or as many moves of 255 columns. Literal runs end in bytes that
+    // would read as "end of picture" if they were taken for commands.
+    const QRgb k = 0xff000000, r = 0xffff0000;
+    const int runs = 8'421'600;
+    QTest::newRow("RLE8 runs, 2^31 pixels") << 1 << QByteArray::fromHex("ff01").repeated(runs) << QList<QRgb>(8, r);
+    QTest::newRow("RLE4 runs, 2^31 pixels") << 2 << QByteArray::fromHex("ff11").repeated(runs) << QList<QRgb>(8, r);
+    QTest::newRow("RLE8 moves right, 2^31 columns, then a run")
+        << 1 << QByteArray::fromHex("0002ff00").repeated(runs) + QByteArray::fromHex("0401") << QList<QRgb>(8, k);
+    QTest::newRow("RLE8 literal past the width") << 1
+                                                 << QByteArray::fromHex("0201"
+                                                                        "000a"
+                                                                        "010101010101"
+                                                                        "0001"
+                                                                        "0001")
+                                                 << QList<QRgb>(8, r);
+    QTest::newRow("RLE4 literal past the width") << 2
+                                                 << QByteArray::fromHex("0311"
+                                                                        "000d"
+                                                                        "111111"
+                                                                        "00010001"
+                                                                        "00")
+                                                 << QList<QRgb>(8, r);
+    QTest::newRow("RLE8 move past the width, then a run") << 1
+                                                          << QByteArray::fromHex("0601"
+                                                                                 "00020900"
+                                                                                 "0401")
+                                                          << QList<QRgb> {r, r, r, r, r, r, k, k};
+}
+
+void BmpReaderTest::runLengthPastTheRowIsDropped()
+{
+    QFETCH(int, compression);
+    QFETCH(QByteArray, bottomRow);
+    QFETCH(QList<QRgb>, shown);
+
+    const bool four = compression == 2;
+    const QRgb green = 0xff00ff00;
+    QByteArray bytes = bmpHeaders(8, 2, four ? 4 : 8, compression, {0xff000000, 0xffff0000, green});
+    bytes.append(bottomRow);
+    bytes.append(QByteArray::fromHex("0000")); // end of line
+    bytes.append(QByteArray::fromHex(four ? "0422" : "0402"));
+    bytes.append(QByteArray::fromHex("0000"
+                                     "0001"));
+    const QString path = write(QStringLiteral("overrun.bmp"), bytes);
+
+    QImage expected(8, 2, QImage::Format_ARGB32);
+    for (int x = 0; x < 8; ++x) {
+        expected.setPixel(x, 0, x < 4 ? green : 0xff000000);
+        expected.setPixel(x, 1, shown[x]);
+    }
+    QString where;
+    QVERIFY2(samePixels(expected, renderWhole(path, {8, 2}), &where), qPrintable(where));
 }
 
 void BmpReaderTest::truncatedShowsOnlyWhatItHolds_data()
