@@ -82,10 +82,9 @@ Result<BmpLayout> readDib(QIODevice &device, qint64 offset, qint64 end, qint64 d
     }
     layout.topDown = height < 0;
     height = height < 0 ? -height : height;
-    if (width <= 0 || height <= 0)
-        return fail<BmpLayout>(reason::damaged());
-    if (width * height > maxPicturePixels)
-        return fail<BmpLayout>(reason::tooManyPixels(width * height));
+    const auto checked = checkPictureSize(width, height);
+    if (!checked)
+        return fail<BmpLayout>(checked.error());
     layout.size = QSize(int(width), int(height));
 
     // What the compression field means, and which masks come with the header.

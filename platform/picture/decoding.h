@@ -8,13 +8,28 @@
 #include <QString>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace lumbrix {
 
 /// A header declaring more pixels than this is refused without decoding anything.
 inline constexpr qint64 maxPicturePixels = 300'000'000;
+/// The longest side whose natural size in HiMetric (2540 / 96 units a pixel) still fits the
+/// 32-bit size a picture reports; a longer one is refused rather than measured wrong.
+inline constexpr int maxPictureSide = int(qint64(INT_MAX) * 96 / 2540);
 /// The most memory one display may take for decoding and scaling, whatever the drawn size.
 inline constexpr qint64 maxDisplayBytes = qint64(1) << 30;
+/// The most work a decoder may do for one display, whatever the drawn size, in visits of
+/// an 8x8 block: a progressive JPEG revisits every block of a component at each of its
+/// scans, and a few hundred kilobytes of end-of-band runs can ask for billions of visits.
+/// Crafted files at the budget decode in about a second; the headers of a progressive
+/// 48-megapixel photo ask for under half of it.
+inline constexpr qint64 maxDecodeWork = 256'000'000;
+/// A file of several scans keeps the coefficients of every block until its last scan. What
+/// allocating, clearing and at last converting one block of them costs, in block visits
+/// (measured on progressive photos and crafted files by the benchmark).
+inline constexpr qint64 coefficientBlockWork = 100;
 /// The one colour in which a truncated picture shows the part its file no longer holds
 /// (mid grey, the colour a JPEG decoder gives its own missing blocks).
 inline constexpr QRgb missingPixelColor = 0xff808080;
@@ -24,6 +39,7 @@ struct PictureInfo {
     QSize storedSize; ///< pixels as stored in the file, before any orientation is applied
     int orientation = 1; ///< EXIF orientation: 1 is as stored, 2-8 mirror and/or rotate
     qint64 fixedBytes = 0; ///< memory the decoder needs whatever size the picture is drawn at
+    qint64 decodeWork = 0; ///< the decoder's work whatever the drawn size (JPEG), as in maxDecodeWork
 };
 
 /// The reasons a picture cannot be shown, worded for the person at the screen.
@@ -63,11 +79,20 @@ inline QString unsupportedBmp()
 inline QString tooManyPixels(qint64 pixels)
 {
     return QStringLiteral("The picture is too large to show safely (%1 megapixels).")
-        .arg((pixels + 999'999) / 1'000'000);
+        .arg(pixels / 1'000'000 + (pixels % 1'000'000 != 0));
+}
+inline QString tooLarge(qint64 width, qint64 height)
+{
+    return QStringLiteral("The picture is too large to show safely (%1 x %2 pixels).").arg(width).arg(height);
+}
+inline QString tooMuchWork()
+{
+    return QStringLiteral("The picture is too large to show safely (it would take too long to decode).");
 }
 inline QString tooMuchMemory(qint64 bytes)
 {
-    return QStringLiteral("Showing this picture would need too much memory (%1 MiB).").arg((bytes + 1048575) / 1048576);
+    return QStringLiteral("Showing this picture would need too much memory (%1 MiB).")
+        .arg(bytes / 1048576 + (bytes % 1048576 != 0));
 }
 inline QString outOfMemory()
 {
@@ -94,15 +119,35 @@ public:
     }
 };
 
-/// Refuses sizes no decoder should attempt: empty, or more than maxPicturePixels.
-inline Status checkPictureSize(QSize size)
+/// Refuses sizes no decoder should attempt: empty, a side longer than maxPictureSide, or
+/// more than maxPicturePixels. Takes what the header says, before it is made a QSize.
+inline Status checkPictureSize(qint64 width, qint64 height)
 {
-    if (size.width() <= 0 || size.height() <= 0)
+    if (width <= 0 || height <= 0)
         return Status::failure(reason::damaged());
-    const qint64 pixels = qint64(size.width()) * size.height();
+    if (width > maxPictureSide || height > maxPictureSide)
+        return Status::failure(reason::tooLarge(width, height));
+    const qint64 pixels = width * height;
     if (pixels > maxPicturePixels)
         return Status::failure(reason::tooManyPixels(pixels));
     return Status::success();
+}
+inline Status checkPictureSize(QSize size)
+{
+    return checkPictureSize(size.width(), size.height());
+}
+
+/// Memory sizes that stop growing at what a qint64 holds instead of wrapping round, for
+/// checks against maxDisplayBytes whatever sizes a caller asks for.
+inline qint64 saturatingProduct(qint64 a, qint64 b)
+{
+    qint64 product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<qint64>::max() : product;
+}
+inline qint64 saturatingSum(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<qint64>::max() : sum;
 }
 
 /// Little- and big-endian numbers from bytes the caller has checked are there.

@@ -14,6 +14,12 @@ Resampler::Resampler(QSize sourceSize, QSize drawSize, QRect visible, bool hasAl
 {
     if (m_visible.isEmpty() || sourceSize.isEmpty())
         return;
+    m_memoryNeeded = estimateMemory(sourceSize, drawSize);
+    if (m_memoryNeeded > maxDisplayBytes) {
+        // Nothing is allocated for a part the caller will refuse; it is delivered no rows.
+        m_refused = true;
+        return;
+    }
     m_columns = makeTaps(sourceSize.width(), drawSize.width(), m_visible.x(), m_visible.width());
     m_rows = makeTaps(sourceSize.height(), drawSize.height(), m_visible.y(), m_visible.height());
     const Tap &left = m_columns.front();
@@ -27,6 +33,21 @@ Resampler::Resampler(QSize sourceSize, QSize drawSize, QRect visible, bool hasAl
         m_pending[i] = m_rows[i].count;
     m_received.assign(m_rows.size(), 0.0f);
     m_sums.resize(m_rows.size());
+}
+
+qint64 Resampler::estimateMemory(QSize sourceSize, QSize drawSize) const
+{
+    // Both sides are below 2^31, so the products of two of them fit; the rest saturates.
+    const qint64 width = m_visible.width();
+    const qint64 height = m_visible.height();
+    // Output rows still being summed: a source row feeds at most two output rows when
+    // shrinking, and the output rows it spans (and one either side) when growing.
+    const qint64 span = (qint64(drawSize.height()) + sourceSize.height() - 1) / sourceSize.height();
+    const qint64 inFlight = std::min<qint64>(height, span + 3);
+    const qint64 output = saturatingProduct(width * height, 4);
+    const qint64 sums = saturatingProduct((inFlight + 1) * width, m_channels * qint64(sizeof(float)));
+    const qint64 taps = (width + height) * qint64(sizeof(Tap) + sizeof(std::vector<float>) + 2 * sizeof(float));
+    return saturatingSum(saturatingSum(output, sums), taps);
 }
 
 std::vector<Resampler::Tap> Resampler::makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength)
@@ -76,20 +97,6 @@ std::vector<Resampler::Tap> Resampler::makeTaps(int sourceLength, int drawLength
         }
     }
     return taps;
-}
-
-qint64 Resampler::memoryNeeded() const
-{
-    if (m_visible.isEmpty())
-        return 0;
-    const qint64 width = m_visible.width();
-    const qint64 height = m_visible.height();
-    // Output rows still being summed: about one source row's worth of output when shrinking,
-    // one source row's span when growing.
-    const qint64 sourceRows = std::max(1, m_wanted.height());
-    const qint64 inFlight = std::min<qint64>(height, height / sourceRows + 3);
-    return width * height * 4 + (inFlight + 1) * width * m_channels * qint64(sizeof(float))
-        + (width + height) * qint64(sizeof(Tap) + sizeof(std::vector<float>) + 8);
 }
 
 void Resampler::horizontalPass(const QRgb *pixels, int x0)
@@ -146,7 +153,7 @@ void Resampler::addRow(int y, const QRgb *pixels, int x0)
 
 void Resampler::addRows(int firstY, int lastY, const QRgb *pixels, int x0)
 {
-    if (m_visible.isEmpty())
+    if (m_visible.isEmpty() || m_refused)
         return;
     firstY = std::max(firstY, m_wanted.top());
     lastY = std::min(lastY, m_wanted.bottom());
@@ -288,7 +295,7 @@ void Resampler::finishRow(int row)
 
 QImage Resampler::takeResult()
 {
-    if (m_visible.isEmpty())
+    if (m_visible.isEmpty() || m_refused)
         return {};
     for (size_t row = 0; row < m_rows.size(); ++row) {
         if (m_pending[row] > 0) {
@@ -308,7 +315,7 @@ Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visibl
     if (source.isNull())
         return Result<QImage>::failure(reason::outOfMemory());
     Resampler resampler(source.size(), drawSize, visible, alpha);
-    const qint64 needed = otherBytes + resampler.memoryNeeded();
+    const qint64 needed = saturatingSum(otherBytes, resampler.memoryNeeded());
     if (needed > maxDisplayBytes)
         return Result<QImage>::failure(reason::tooMuchMemory(needed));
     const QRect wanted = resampler.wantedArea();

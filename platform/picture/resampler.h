@@ -26,8 +26,9 @@ public:
     /// Takes a run of equal rows in one step, however many source rows it spans.
     void addRows(int firstY, int lastY, const QRgb *pixels, int x0) override;
 
-    /// The most memory this resampler holds at once, for the caller's memory check.
-    qint64 memoryNeeded() const;
+    /// The most memory this resampler holds at once, for the caller's memory check. Above
+    /// maxDisplayBytes the resampler allocates nothing, wants no rows and gives a null image.
+    qint64 memoryNeeded() const { return m_memoryNeeded; }
     /// The visible part; whatever no delivered row covered shows missingPixelColor.
     /// A null image means the output could not be allocated.
     QImage takeResult();
@@ -44,6 +45,7 @@ private:
         float weight(int k) const { return k == 0 ? first : (k == count - 1 ? last : middle); }
     };
     static std::vector<Tap> makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength);
+    qint64 estimateMemory(QSize sourceSize, QSize drawSize) const;
     void horizontalPass(const QRgb *pixels, int x0);
     void finishRow(int row);
     void accumulate(int row, float weight, int taps);
@@ -54,6 +56,8 @@ private:
     int m_orientation;
     bool m_alpha;
     int m_channels;
+    qint64 m_memoryNeeded = 0;
+    bool m_refused = false;
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
     std::vector<float> m_line; // the current source row, already scaled horizontally
