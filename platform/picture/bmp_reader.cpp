@@ -307,101 +307,135 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     const int h = layout.size.height();
     const int left = wanted.left();
     const int end = wanted.right() + 1;
-    // Palette indices of the wanted columns of the row being decoded.
-    std::vector<uchar> indices(size_t(wanted.width()), 0);
-    std::vector<QRgb> row(size_t(wanted.width()));
+    const QRgb blank = layout.palette[0];
+    // The wanted columns of the row being decoded, and the span of them written so far.
+    std::vector<QRgb> row(size_t(wanted.width()), blank);
+    int dirtyFrom = end;
+    int dirtyTo = left;
     ByteReader in(device, layout.dataOffset);
     // The column and the stored row being decoded. Runs, literals and moves are clamped to
     // what is left of the row and of the picture, so that x never passes w nor stored h,
     // however much the data says: pixels past the width are dropped.
     int x = 0;
     int stored = 0;
+    // Finished rows of entry 0 only, not yet sent: sent as one run, however many.
+    int blankFrom = 0;
+    int blankCount = 0;
 
-    const auto emitRow = [&] {
-        const int y = imageRow(layout, stored);
-        if (y >= wanted.top() && y <= wanted.bottom()) {
-            for (size_t i = 0; i < row.size(); ++i)
-                row[i] = layout.palette[indices[i]];
-            sink.addRow(y, row.data(), left);
-        }
-        std::fill(indices.begin(), indices.end(), uchar(0));
-        x = 0;
-        ++stored;
+    const auto flushBlankRows = [&] {
+        if (blankCount == 0)
+            return;
+        const int a = imageRow(layout, blankFrom);
+        const int b = imageRow(layout, blankFrom + blankCount - 1);
+        sink.addRows(std::min(a, b), std::max(a, b), row.data(), left);
+        blankCount = 0;
     };
-    // Rows that the data skips over hold palette entry 0 only: sent as one run.
-    const auto emitBlankRows = [&](int count) {
+    const auto addBlankRows = [&](int count) {
         count = std::min(count, h - stored);
         if (count <= 0)
             return;
-        std::fill(row.begin(), row.end(), layout.palette[0]);
-        const int a = imageRow(layout, stored);
-        const int b = imageRow(layout, stored + count - 1);
-        sink.addRows(std::min(a, b), std::max(a, b), row.data(), left);
+        if (blankCount == 0)
+            blankFrom = stored;
+        blankCount += count;
         stored += count;
+    };
+    const auto emitRow = [&] {
+        if (dirtyFrom >= dirtyTo) {
+            addBlankRows(1);
+        } else {
+            const int y = imageRow(layout, stored);
+            if (y >= wanted.top() && y <= wanted.bottom())
+                sink.addRow(y, row.data(), left);
+            std::fill(row.begin() + (dirtyFrom - left), row.begin() + (dirtyTo - left), blank);
+            dirtyFrom = end;
+            dirtyTo = left;
+            ++stored;
+        }
+        x = 0;
+    };
+    // Blank rows waiting are sent (from the still clean row) before the first pixel is put.
+    const auto beginWrite = [&] {
+        if (dirtyFrom >= dirtyTo)
+            flushBlankRows();
+    };
+    // Marks columns [from, to) of the row as written, clipped to the wanted ones.
+    const auto touch = [&](int from, int to) {
+        dirtyFrom = std::min(dirtyFrom, std::max(from, left));
+        dirtyTo = std::max(dirtyTo, std::min(to, end));
     };
     // `count` pixels alternating between indices `even` and `odd` (one index for RLE8).
     const auto putRun = [&](int count, int even, int odd) {
         const int n = std::min(count, w - x);
+        beginWrite();
+        const QRgb colors[2] = {layout.palette[size_t(even)], layout.palette[size_t(odd)]};
         for (int c = std::max(x, left); c < std::min(x + n, end); ++c)
-            indices[size_t(c - left)] = uchar((c - x) % 2 == 0 ? even : odd);
+            row[size_t(c - left)] = colors[(c - x) % 2];
+        touch(x, x + n);
         x += n;
     };
     const auto put = [&](int index) {
         if (x == w)
             return;
+        beginWrite();
         if (x >= left && x < end)
-            indices[size_t(x - left)] = uchar(index);
+            row[size_t(x - left)] = layout.palette[size_t(index)];
+        touch(x, x + 1);
         ++x;
     };
 
-    while (stored < h) {
-        const int count = in.next();
-        const int value = in.next();
-        if (value < 0)
-            return Status::success(); // truncated: the rows not reached show as missing
-        if (count > 0) {
-            putRun(count, four ? value >> 4 : value, four ? value & 15 : value);
-            continue;
-        }
-        switch (value) {
-        case 0: // end of line
-            emitRow();
-            break;
-        case 1: // end of picture: what was not drawn stays at entry 0
-            emitRow();
-            emitBlankRows(h - stored);
-            return Status::success();
-        case 2: { // move right and down
-            const int dx = in.next();
-            const int dy = in.next();
-            if (dy < 0)
-                return Status::success();
-            if (dy > 0) {
-                const int keepX = x;
+    // Returns where the data ends, early or at the end of the picture.
+    const auto decode = [&] {
+        while (stored < h) {
+            const int count = in.next();
+            const int value = in.next();
+            if (value < 0)
+                return; // truncated: the rows not reached show as missing
+            if (count > 0) {
+                putRun(count, four ? value >> 4 : value, four ? value & 15 : value);
+                continue;
+            }
+            switch (value) {
+            case 0: // end of line
                 emitRow();
-                emitBlankRows(dy - 1);
-                x = keepX;
-            }
-            x = std::min(x + dx, w);
-            break;
-        }
-        default: { // a literal run of `value` pixels, padded to an even number of bytes
-            const int bytes = four ? (value + 1) / 2 : value;
-            int b = 0;
-            for (int i = 0; i < value; ++i) {
-                if (!four || i % 2 == 0) {
-                    b = in.next();
-                    if (b < 0)
-                        return Status::success();
+                break;
+            case 1: // end of picture: what was not drawn stays at entry 0
+                emitRow();
+                addBlankRows(h - stored);
+                return;
+            case 2: { // move right and down
+                const int dx = in.next();
+                const int dy = in.next();
+                if (dy < 0)
+                    return;
+                if (dy > 0) {
+                    const int keepX = x;
+                    emitRow();
+                    addBlankRows(dy - 1);
+                    x = keepX;
                 }
-                put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
+                x = std::min(x + dx, w);
+                break;
             }
-            if (bytes % 2 != 0 && in.next() < 0)
-                return Status::success();
-            break;
+            default: { // a literal run of `value` pixels, padded to an even number of bytes
+                const int bytes = four ? (value + 1) / 2 : value;
+                int b = 0;
+                for (int i = 0; i < value; ++i) {
+                    if (!four || i % 2 == 0) {
+                        b = in.next();
+                        if (b < 0)
+                            return;
+                    }
+                    put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
+                }
+                if (bytes % 2 != 0 && in.next() < 0)
+                    return;
+                break;
+            }
+            }
         }
-        }
-    }
+    };
+    decode();
+    flushBlankRows();
     return Status::success();
 }
 
