@@ -307,11 +307,11 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     const int h = layout.size.height();
     const int left = wanted.left();
     const int end = wanted.right() + 1;
-    const QRgb blank = layout.palette[0];
-    // The wanted columns of the row being decoded, and the span of them written so far.
-    std::vector<QRgb> row(size_t(wanted.width()), blank);
-    int dirtyFrom = end;
-    int dirtyTo = left;
+    const PixelRun blank {left, layout.palette[0]};
+    // The wanted columns of the row being decoded, as runs of one colour: what the data
+    // holds, not what the header declares, so a wide row costs no more than its runs.
+    std::vector<PixelRun> runs {blank};
+    bool written = false;
     ByteReader in(device, layout.dataOffset);
     // The column and the stored row being decoded. Runs, literals and moves are clamped to
     // what is left of the row and of the picture, so that x never passes w nor stored h,
@@ -327,7 +327,7 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
             return;
         const int a = imageRow(layout, blankFrom);
         const int b = imageRow(layout, blankFrom + blankCount - 1);
-        sink.addRows(std::min(a, b), std::max(a, b), row.data(), left);
+        sink.addRunRows(std::min(a, b), std::max(a, b), &blank, 1);
         blankCount = 0;
     };
     const auto addBlankRows = [&](int count) {
@@ -340,46 +340,50 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
         stored += count;
     };
     const auto emitRow = [&] {
-        if (dirtyFrom >= dirtyTo) {
+        if (!written) {
             addBlankRows(1);
         } else {
+            flushBlankRows();
             const int y = imageRow(layout, stored);
             if (y >= wanted.top() && y <= wanted.bottom())
-                sink.addRow(y, row.data(), left);
-            std::fill(row.begin() + (dirtyFrom - left), row.begin() + (dirtyTo - left), blank);
-            dirtyFrom = end;
-            dirtyTo = left;
+                sink.addRunRows(y, y, runs.data(), runs.size());
+            runs.assign(1, blank);
+            written = false;
             ++stored;
         }
         x = 0;
     };
-    // Blank rows waiting are sent (from the still clean row) before the first pixel is put.
-    const auto beginWrite = [&] {
-        if (dirtyFrom >= dirtyTo)
-            flushBlankRows();
-    };
-    // Marks columns [from, to) of the row as written, clipped to the wanted ones.
-    const auto touch = [&](int from, int to) {
-        dirtyFrom = std::min(dirtyFrom, std::max(from, left));
-        dirtyTo = std::max(dirtyTo, std::min(to, end));
+    // Sets columns [from, to) to `color`. The data only ever moves right, so this is past
+    // every column set before, inside the last run.
+    const auto paint = [&](int from, int to, QRgb color) {
+        from = std::max(from, left);
+        to = std::min(to, end);
+        if (from >= to)
+            return;
+        written = true;
+        const QRgb after = runs.back().color;
+        if (runs.back().start == from)
+            runs.pop_back();
+        if (runs.empty() || runs.back().color != color)
+            runs.push_back({from, color});
+        if (to < end && color != after)
+            runs.push_back({to, after});
     };
     // `count` pixels alternating between indices `even` and `odd` (one index for RLE8).
     const auto putRun = [&](int count, int even, int odd) {
         const int n = std::min(count, w - x);
-        beginWrite();
-        const QRgb colors[2] = {layout.palette[size_t(even)], layout.palette[size_t(odd)]};
-        for (int c = std::max(x, left); c < std::min(x + n, end); ++c)
-            row[size_t(c - left)] = colors[(c - x) % 2];
-        touch(x, x + n);
+        if (even == odd) {
+            paint(x, x + n, layout.palette[size_t(even)]);
+        } else {
+            for (int i = 0; i < n; ++i)
+                paint(x + i, x + i + 1, layout.palette[size_t(i % 2 == 0 ? even : odd)]);
+        }
         x += n;
     };
     const auto put = [&](int index) {
         if (x == w)
             return;
-        beginWrite();
-        if (x >= left && x < end)
-            row[size_t(x - left)] = layout.palette[size_t(index)];
-        touch(x, x + 1);
+        paint(x, x + 1, layout.palette[size_t(index)]);
         ++x;
     };
 

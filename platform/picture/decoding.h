@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <vector>
 
 namespace lumbrix {
 
@@ -100,6 +101,13 @@ inline QString outOfMemory()
 }
 } // namespace reason
 
+/// A run of equal pixels in a row: from column `start` up to the next run's start, the
+/// last one to the end of the row.
+struct PixelRun {
+    int start = 0;
+    QRgb color = 0;
+};
+
 /// Where a decoder delivers its pixels, one row at a time, in any row order.
 class RowSink
 {
@@ -116,6 +124,23 @@ public:
         const QRect wanted = wantedArea();
         for (int y = std::max(firstY, wanted.top()); y <= std::min(lastY, wanted.bottom()); ++y)
             addRow(y, pixels, x0);
+    }
+    /// Rows `firstY` to `lastY`, all alike, as `count` runs from left to right, the first
+    /// starting at or before the first wanted column. Sinks that can work on the runs do, so
+    /// that a row costs what its runs cost, however wide the picture.
+    virtual void addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count)
+    {
+        const QRect wanted = wantedArea();
+        if (wanted.isEmpty() || count == 0)
+            return;
+        std::vector<QRgb> row(size_t(wanted.width()));
+        size_t r = 0;
+        for (int x = wanted.left(); x <= wanted.right(); ++x) {
+            while (r + 1 < count && runs[r + 1].start <= x)
+                ++r;
+            row[size_t(x - wanted.left())] = runs[r].color;
+        }
+        addRows(firstY, lastY, row.data(), wanted.left());
     }
 };
 

@@ -153,6 +153,53 @@ void Resampler::addRow(int y, const QRgb *pixels, int x0)
 
 void Resampler::addRows(int firstY, int lastY, const QRgb *pixels, int x0)
 {
+    addScaledRows(firstY, lastY, [&] {
+        horizontalPass(pixels, x0);
+    });
+}
+
+void Resampler::addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_alpha) { // no decoder with transparency gives runs: the plain way will do
+        RowSink::addRunRows(firstY, lastY, runs, count);
+        return;
+    }
+    addScaledRows(firstY, lastY, [&] {
+        runPass(runs, count);
+    });
+}
+
+/// The horizontal pass over a row given as runs, for opaque pictures: each output pixel
+/// takes each run it overlaps at once.
+void Resampler::runPass(const PixelRun *runs, size_t count)
+{
+    const size_t width = m_columns.size();
+    m_line.assign(width * size_t(m_channels), 0.0f);
+    float *out = m_line.data();
+    size_t first = 0; // the run that holds the current tap's first pixel
+    for (size_t x = 0; x < width; ++x, out += m_channels) {
+        const Tap &tap = m_columns[x];
+        while (first + 1 < count && runs[first + 1].start <= tap.start)
+            ++first;
+        const int end = tap.start + tap.count;
+        for (size_t r = first; r < count && runs[r].start < end; ++r) {
+            const int a = std::max(tap.start, runs[r].start) - tap.start;
+            const int b = (r + 1 < count ? std::min(end, runs[r + 1].start) : end) - 1 - tap.start;
+            if (a > b)
+                continue;
+            const float w = tap.weights(a, b);
+            const QRgb c = runs[r].color;
+            out[0] += w * qRed(c);
+            out[1] += w * qGreen(c);
+            out[2] += w * qBlue(c);
+        }
+    }
+}
+
+template<typename Pass> void Resampler::addScaledRows(int firstY, int lastY, const Pass &pass)
+{
     if (m_visible.isEmpty() || m_refused)
         return;
     firstY = std::max(firstY, m_wanted.top());
@@ -169,21 +216,14 @@ void Resampler::addRows(int firstY, int lastY, const QRgb *pixels, int x0)
     });
     if (lo == hi)
         return;
-    horizontalPass(pixels, x0);
+    pass();
     for (auto it = lo; it != hi; ++it) {
         // The weight of taps a..b of this output row, which the run covers.
         const int a = std::max(firstY, it->start) - it->start;
         const int b = std::min(lastY, it->start + it->count - 1) - it->start;
         if (a > b || m_pending[size_t(it - m_rows.begin())] <= 0)
             continue;
-        float weight = 0;
-        if (it->count == 1) {
-            weight = it->first;
-        } else {
-            const int inner = std::max(0, std::min(b, it->count - 2) - std::max(a, 1) + 1);
-            weight = float(inner) * it->middle + (a == 0 ? it->first : 0.0f) + (b == it->count - 1 ? it->last : 0.0f);
-        }
-        accumulate(int(it - m_rows.begin()), weight, b - a + 1);
+        accumulate(int(it - m_rows.begin()), it->weights(a, b), b - a + 1);
     }
 }
 

@@ -25,6 +25,9 @@ public:
     void addRow(int y, const QRgb *pixels, int x0) override;
     /// Takes a run of equal rows in one step, however many source rows it spans.
     void addRows(int firstY, int lastY, const QRgb *pixels, int x0) override;
+    /// Scales rows given as runs in time that depends on the runs and the drawn width only
+    /// (opaque pictures; with transparency the runs are spread out first).
+    void addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count) override;
 
     /// The most memory this resampler holds at once, for the caller's memory check. Above
     /// maxDisplayBytes the resampler allocates nothing, wants no rows and gives a null image.
@@ -43,10 +46,22 @@ private:
         float middle = 0;
         float last = 0;
         float weight(int k) const { return k == 0 ? first : (k == count - 1 ? last : middle); }
+        /// The weights of taps `a` to `b` together.
+        float weights(int a, int b) const
+        {
+            if (count == 1)
+                return first;
+            const int inner = std::max(0, std::min(b, count - 2) - std::max(a, 1) + 1);
+            return float(inner) * middle + (a == 0 ? first : 0.0f) + (b == count - 1 ? last : 0.0f);
+        }
     };
     static std::vector<Tap> makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength);
     qint64 estimateMemory(QSize sourceSize, QSize drawSize) const;
     void horizontalPass(const QRgb *pixels, int x0);
+    void runPass(const PixelRun *runs, size_t count);
+    /// Runs `pass` to fill m_line, if source rows `firstY` to `lastY` feed any output row,
+    /// and adds m_line to those rows.
+    template<typename Pass> void addScaledRows(int firstY, int lastY, const Pass &pass);
     void finishRow(int row);
     void accumulate(int row, float weight, int taps);
 

@@ -22,6 +22,8 @@ private slots:
     void runLengthSkipsTakeEntryZero();
     void runLengthPastTheRowIsDropped_data();
     void runLengthPastTheRowIsDropped();
+    void runLengthScalesLikePlain_data();
+    void runLengthScalesLikePlain();
     void truncatedShowsOnlyWhatItHolds_data();
     void truncatedShowsOnlyWhatItHolds();
     void badHeadersAreRefused_data();
@@ -271,6 +273,62 @@ void BmpReaderTest::runLengthPastTheRowIsDropped()
     }
     QString where;
     QVERIFY2(samePixels(expected, renderWhole(path, {8, 2}), &where), qPrintable(where));
+}
+
+void BmpReaderTest::runLengthScalesLikePlain_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QSize>("drawSize");
+    QTest::addColumn<QRect>("visible");
+
+    // Run-length rows reach the scaler as runs, plain rows as pixels: the same picture must
+    // come out the same either way, shrunk, grown or cut.
+    for (const int compression : {1, 2}) {
+        const char *coding = compression == 1 ? "RLE8" : "RLE4";
+        QTest::addRow("%s, natural size", coding) << compression << QSize(61, 23) << QRect(0, 0, 61, 23);
+        QTest::addRow("%s, shrunk", coding) << compression << QSize(17, 9) << QRect(0, 0, 17, 9);
+        QTest::addRow("%s, shrunk to a column", coding) << compression << QSize(1, 23) << QRect(0, 0, 1, 23);
+        QTest::addRow("%s, grown, cut", coding) << compression << QSize(250, 90) << QRect(-9, 20, 120, 40);
+        QTest::addRow("%s, shrunk, cut", coding) << compression << QSize(40, 15) << QRect(13, 4, 20, 20);
+    }
+}
+
+void BmpReaderTest::runLengthScalesLikePlain()
+{
+    QFETCH(int, compression);
+    QFETCH(QSize, drawSize);
+    QFETCH(QRect, visible);
+
+    // Stripes of every length from 1 to 11, shifted from row to row, with single pixels
+    // between them: long runs, short runs and literals.
+    QImage picture(61, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        int x = 0;
+        for (int stripe = 0; x < picture.width(); ++stripe) {
+            const int length = 1 + (stripe + y) % 11;
+            for (int i = 0; i < length && x < picture.width(); ++i, ++x)
+                picture.setPixel(x, y, sixColors[(stripe + (i == length - 1 ? y : 0)) % 6]);
+        }
+    }
+    BmpSpec plain;
+    plain.bitCount = compression == 1 ? 8 : 4;
+    plain.palette = sixColors;
+    BmpSpec rle = plain;
+    rle.compression = compression;
+    const QString plainPath = write(QStringLiteral("plain.bmp"), encodeBmp(picture, plain));
+    const QString rlePath = write(QStringLiteral("rle.bmp"), encodeBmp(picture, rle));
+    const auto expected = renderPicture(plainPath, drawSize, visible);
+    const auto actual = renderPicture(rlePath, drawSize, visible);
+    QVERIFY(expected.ok() && actual.ok());
+    QCOMPARE(actual->size(), expected->size());
+    for (int y = 0; y < actual->height(); ++y) {
+        for (int x = 0; x < actual->width(); ++x) {
+            const QRgb a = actual->pixel(x, y);
+            const QRgb e = expected->pixel(x, y);
+            QVERIFY2(qAbs(qRed(a) - qRed(e)) <= 1 && qAbs(qGreen(a) - qGreen(e)) <= 1 && qAbs(qBlue(a) - qBlue(e)) <= 1,
+                qPrintable(QStringLiteral("(%1, %2): %3 instead of %4").arg(x).arg(y).arg(a, 8, 16).arg(e, 8, 16)));
+        }
+    }
 }
 
 void BmpReaderTest::truncatedShowsOnlyWhatItHolds_data()
