@@ -196,6 +196,8 @@ boolean fillInput(j_decompress_ptr cinfo)
 
 void skipInput(j_decompress_ptr cinfo, long count)
 {
+    if (count <= 0) // nothing to skip; never a step back
+        return;
     jpeg_source_mgr *src = cinfo->src;
     while (count > long(src->bytes_in_buffer)) {
         count -= long(src->bytes_in_buffer);
@@ -407,7 +409,7 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
                 continue; // the decoder skips nothing and looks for the next marker
             }
             const bool frameHeader = !frame && isFrameHeader(marker);
-            if (!frameHeader && marker != 0xda && !(marker == 0xe1 && !orientationFound)) {
+            if (!frameHeader && marker != 0xda && !(marker == 0xe1 && !orientationFound && !frame)) {
                 if (!in.skip(length))
                     return frame ? Status::success() : Status::failure(reason::truncated());
                 continue;
