@@ -307,9 +307,9 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     const int h = layout.size.height();
     const int left = wanted.left();
     const int end = wanted.right() + 1;
-    const PixelRun blank {left, layout.palette[0]};
-    // The wanted columns of the row being decoded, as runs of one colour: what the data
-    // holds, not what the header declares, so a wide row costs no more than its runs.
+    const PixelRun blank {left, layout.palette[0], layout.palette[0]};
+    // The wanted columns of the row being decoded, as runs: what the data holds, not what the
+    // header declares, so a wide row costs no more than its data.
     std::vector<PixelRun> runs {blank};
     bool written = false;
     ByteReader in(device, layout.dataOffset);
@@ -353,37 +353,37 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
         }
         x = 0;
     };
-    // Sets columns [from, to) to `color`. The data only ever moves right, so this is past
-    // every column set before, inside the last run.
-    const auto paint = [&](int from, int to, QRgb color) {
+    // Sets columns [from, to) to `even` and `odd` by turns. The data only ever moves right,
+    // so this is past every column set before, inside the last run.
+    const auto paint = [&](int from, int to, QRgb even, QRgb odd) {
+        if (from < left && (left - from) % 2 == 1)
+            std::swap(even, odd);
         from = std::max(from, left);
         to = std::min(to, end);
         if (from >= to)
             return;
         written = true;
-        const QRgb after = runs.back().color;
+        const PixelRun after {to, runs.back().at(to), runs.back().at(to + 1)};
         if (runs.back().start == from)
             runs.pop_back();
-        if (runs.empty() || runs.back().color != color)
-            runs.push_back({from, color});
-        if (to < end && color != after)
-            runs.push_back({to, after});
+        const PixelRun painted {from, even, odd};
+        const bool extends
+            = !runs.empty() && painted.solid() && runs.back().solid() && runs.back().color == painted.color;
+        if (!extends)
+            runs.push_back(painted);
+        if (to < end && !(after.solid() && painted.solid() && after.color == painted.color))
+            runs.push_back(after);
     };
     // `count` pixels alternating between indices `even` and `odd` (one index for RLE8).
     const auto putRun = [&](int count, int even, int odd) {
         const int n = std::min(count, w - x);
-        if (even == odd) {
-            paint(x, x + n, layout.palette[size_t(even)]);
-        } else {
-            for (int i = 0; i < n; ++i)
-                paint(x + i, x + i + 1, layout.palette[size_t(i % 2 == 0 ? even : odd)]);
-        }
+        paint(x, x + n, layout.palette[size_t(even)], layout.palette[size_t(odd)]);
         x += n;
     };
     const auto put = [&](int index) {
         if (x == w)
             return;
-        paint(x, x + 1, layout.palette[size_t(index)]);
+        paint(x, x + 1, layout.palette[size_t(index)], layout.palette[size_t(index)]);
         ++x;
     };
 

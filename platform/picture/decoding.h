@@ -101,11 +101,16 @@ inline QString outOfMemory()
 }
 } // namespace reason
 
-/// A run of equal pixels in a row: from column `start` up to the next run's start, the
-/// last one to the end of the row.
+/// A run of pixels in a row, from column `start` up to the next run's start (the last one
+/// to the end of the row): all `color`, or alternating `color` and `oddColor` from `start`
+/// on, as run-length coding with two pixels to a byte repeats them.
 struct PixelRun {
     int start = 0;
     QRgb color = 0;
+    QRgb oddColor = 0;
+
+    QRgb at(int x) const { return (x - start) % 2 == 0 ? color : oddColor; }
+    bool solid() const { return color == oddColor; }
 };
 
 /// Where a decoder delivers its pixels, one row at a time, in any row order.
@@ -138,7 +143,7 @@ public:
         for (int x = wanted.left(); x <= wanted.right(); ++x) {
             while (r + 1 < count && runs[r + 1].start <= x)
                 ++r;
-            row[size_t(x - wanted.left())] = runs[r].color;
+            row[size_t(x - wanted.left())] = runs[r].at(x);
         }
         addRows(firstY, lastY, row.data(), wanted.left());
     }

@@ -172,7 +172,7 @@ void Resampler::addRunRows(int firstY, int lastY, const PixelRun *runs, size_t c
 }
 
 /// The horizontal pass over a row given as runs, for opaque pictures: each output pixel
-/// takes each run it overlaps at once.
+/// takes each run it overlaps at once, or an alternating run's two colours each at once.
 void Resampler::runPass(const PixelRun *runs, size_t count)
 {
     const size_t width = m_columns.size();
@@ -189,11 +189,19 @@ void Resampler::runPass(const PixelRun *runs, size_t count)
             const int b = (r + 1 < count ? std::min(end, runs[r + 1].start) : end) - 1 - tap.start;
             if (a > b)
                 continue;
-            const float w = tap.weights(a, b);
-            const QRgb c = runs[r].color;
+            const PixelRun &run = runs[r];
+            const QRgb c = run.at(tap.start + a);
+            const float w = run.solid() ? tap.weights(a, b) : tap.alternateWeights(a, b, false);
             out[0] += w * qRed(c);
             out[1] += w * qGreen(c);
             out[2] += w * qBlue(c);
+            if (!run.solid()) {
+                const QRgb o = run.at(tap.start + a + 1);
+                const float v = tap.alternateWeights(a, b, true);
+                out[0] += v * qRed(o);
+                out[1] += v * qGreen(o);
+                out[2] += v * qBlue(o);
+            }
         }
     }
 }

@@ -54,6 +54,26 @@ private:
             const int inner = std::max(0, std::min(b, count - 2) - std::max(a, 1) + 1);
             return float(inner) * middle + (a == 0 ? first : 0.0f) + (b == count - 1 ? last : 0.0f);
         }
+        /// The weights of every other tap from `a` to `b`: those `a + 1`, `a + 3`, ... when
+        /// `odd`, `a`, `a + 2`, ... otherwise.
+        float alternateWeights(int a, int b, bool odd) const
+        {
+            if (count == 1)
+                return odd ? 0.0f : first;
+            float sum = 0;
+            if (a == 0 && !odd)
+                sum += first;
+            if (b == count - 1 && (b - a) % 2 == (odd ? 1 : 0))
+                sum += last;
+            const int from = std::max(a, 1);
+            const int to = std::min(b, count - 2);
+            if (from <= to) {
+                const bool fromOdd = (from - a) % 2 == 1;
+                const int n = to - from + 1;
+                sum += float(fromOdd == odd ? (n + 1) / 2 : n / 2) * middle;
+            }
+            return sum;
+        }
     };
     static std::vector<Tap> makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength);
     qint64 estimateMemory(QSize sourceSize, QSize drawSize) const;

@@ -277,46 +277,59 @@ void BmpReaderTest::runLengthPastTheRowIsDropped()
 
 void BmpReaderTest::runLengthScalesLikePlain_data()
 {
-    QTest::addColumn<int>("compression");
+    QTest::addColumn<QString>("coding");
     QTest::addColumn<QSize>("drawSize");
     QTest::addColumn<QRect>("visible");
 
     // Run-length rows reach the scaler as runs, plain rows as pixels: the same picture must
     // come out the same either way, shrunk, grown or cut.
-    for (const int compression : {1, 2}) {
-        const char *coding = compression == 1 ? "RLE8" : "RLE4";
-        QTest::addRow("%s, natural size", coding) << compression << QSize(61, 23) << QRect(0, 0, 61, 23);
-        QTest::addRow("%s, shrunk", coding) << compression << QSize(17, 9) << QRect(0, 0, 17, 9);
-        QTest::addRow("%s, shrunk to a column", coding) << compression << QSize(1, 23) << QRect(0, 0, 1, 23);
-        QTest::addRow("%s, grown, cut", coding) << compression << QSize(250, 90) << QRect(-9, 20, 120, 40);
-        QTest::addRow("%s, shrunk, cut", coding) << compression << QSize(40, 15) << QRect(13, 4, 20, 20);
+    for (const char *coding : {"RLE8", "RLE4", "RLE4 two-colour runs"}) {
+        QTest::addRow("%s, natural size", coding) << coding << QSize(61, 23) << QRect(0, 0, 61, 23);
+        QTest::addRow("%s, shrunk", coding) << coding << QSize(17, 9) << QRect(0, 0, 17, 9);
+        QTest::addRow("%s, shrunk to a column", coding) << coding << QSize(1, 23) << QRect(0, 0, 1, 23);
+        QTest::addRow("%s, grown, cut", coding) << coding << QSize(250, 90) << QRect(-9, 20, 120, 40);
+        QTest::addRow("%s, shrunk, cut", coding) << coding << QSize(40, 15) << QRect(13, 4, 20, 20);
     }
 }
 
 void BmpReaderTest::runLengthScalesLikePlain()
 {
-    QFETCH(int, compression);
+    QFETCH(QString, coding);
     QFETCH(QSize, drawSize);
     QFETCH(QRect, visible);
 
-    // Stripes of every length from 1 to 11, shifted from row to row, with single pixels
-    // between them: long runs, short runs and literals.
+    // Runs of every length from 1 to 11, shifted from row to row. The encoder writes runs of
+    // one colour and literals; "two-colour runs" are written here by hand instead, each run
+    // alternating two palette entries, as RLE4 allows.
+    const bool twoColours = coding.endsWith(QLatin1String("runs"));
     QImage picture(61, 23, QImage::Format_ARGB32);
-    for (int y = 0; y < picture.height(); ++y) {
+    QByteArray runs;
+    for (int y = picture.height() - 1; y >= 0; --y) { // stored bottom row first
         int x = 0;
-        for (int stripe = 0; x < picture.width(); ++stripe) {
-            const int length = 1 + (stripe + y) % 11;
-            for (int i = 0; i < length && x < picture.width(); ++i, ++x)
-                picture.setPixel(x, y, sixColors[(stripe + (i == length - 1 ? y : 0)) % 6]);
+        for (int run = 0; x < picture.width(); ++run) {
+            const int length = std::min(1 + (run + y) % 11, int(picture.width()) - x);
+            const int even = (run + y) % 6;
+            const int odd = (run + 2 * y + 1) % 6;
+            for (int i = 0; i < length; ++i, ++x) {
+                const int last = (run + (i == length - 1 ? y : 0)) % 6; // a stripe ends in another colour
+                picture.setPixel(x, y, sixColors[twoColours ? (i % 2 == 0 ? even : odd) : last]);
+            }
+            runs.append(char(length));
+            runs.append(char(even << 4 | odd));
         }
+        runs.append(QByteArray::fromHex("0000"));
     }
+    runs.append(QByteArray::fromHex("0001"));
     BmpSpec plain;
-    plain.bitCount = compression == 1 ? 8 : 4;
+    plain.bitCount = coding == QLatin1String("RLE8") ? 8 : 4;
     plain.palette = sixColors;
     BmpSpec rle = plain;
-    rle.compression = compression;
+    rle.compression = plain.bitCount == 8 ? 1 : 2;
+    QByteArray rleBytes = encodeBmp(picture, rle);
+    if (twoColours)
+        rleBytes = bmpHeaders(61, 23, 4, 2, sixColors) + runs;
     const QString plainPath = write(QStringLiteral("plain.bmp"), encodeBmp(picture, plain));
-    const QString rlePath = write(QStringLiteral("rle.bmp"), encodeBmp(picture, rle));
+    const QString rlePath = write(QStringLiteral("rle.bmp"), rleBytes);
     const auto expected = renderPicture(plainPath, drawSize, visible);
     const auto actual = renderPicture(rlePath, drawSize, visible);
     QVERIFY(expected.ok() && actual.ok());
