@@ -42,6 +42,13 @@ void FuzzReplayTest::keepsItsPromises_data()
     QTest::newRow("BMP of 134000000 x 1") << bmpHeaders(134'000'000, 1, 24, 0) + QByteArray(16, char(1));
     QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000") << progressiveEobJpeg(17000, 17000, false, 500);
     QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 colour") << progressiveEobJpeg(17000, 17000, true, 500);
+    // Few bytes that once made a display slow and large: rows as wide as the header says,
+    // and headers read one system call at a time.
+    QTest::newRow("RLE8 of 81000000 x 3, one pixel a row")
+        << bmpHeaders(81'000'000, 3, 8, 1) + QByteArray::fromHex("01010000").repeated(3) + QByteArray::fromHex("0001");
+    QTest::newRow("RLE4 of 81000000 x 1, two-colour runs") << bmpHeaders(81'000'000, 1, 4, 2)
+            + QByteArray::fromHex("ff01").repeated(81'000'000 / 255 + 1) + QByteArray::fromHex("0001");
+    QTest::newRow("icon directory of 65535 entries") << iconDirectory(65535, 16);
 }
 
 void FuzzReplayTest::keepsItsPromises()

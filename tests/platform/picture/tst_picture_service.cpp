@@ -165,6 +165,16 @@ void PictureServiceTest::refusesWhatItCannotShow_data()
     QTest::newRow("BMP of 1 x 81164737, top-down")
         << QStringLiteral("tall.bmp") << bmpHeaders(1, -81'164'737, 8, 0) + QByteArray(4, char(1)) << false
         << reason::tooLarge(1, 81'164'737);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quadrants(2, 2).save(&buffer, "PNG");
+    png.replace(16,
+        8,
+        QByteArray::fromHex("bfffffff"
+                            "ffffffff"));
+    QTest::newRow("PNG of 3221225471 x 4294967295")
+        << QStringLiteral("huge.png") << png << false << reason::tooLarge(3'221'225'471, 4'294'967'295);
     // A few hundred kilobytes that make the decoder visit millions of blocks at every scan.
     QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 grey")
         << QStringLiteral("scans.jpg") << progressiveEobJpeg(17000, 17000, false, 500) << false
