@@ -5,8 +5,9 @@
 #   bench/run.sh [BUILD-DIR]          default BUILD-DIR: build
 # Fetches the photos with ../shared/data/photos.sh (or $LUMBRIX_PHOTOS_SCRIPT), then makes a
 # 48-megapixel JPEG by tiling four 12-megapixel photos losslessly with jpegtran, a large BMP
-# of it with djpeg, and a folder of 30,000 empty files, all under $LUMBRIX_BENCH_DIR
-# (default /tmp/lumbrix-bench). Nothing of this belongs in the repository.
+# of it with djpeg, progressive copies of the JPEGs, and a folder of 30,000 empty files, all
+# under $LUMBRIX_BENCH_DIR (default /tmp/lumbrix-bench). Nothing of this belongs in the
+# repository.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -46,8 +47,18 @@ fi
 bmp=$work/large-48mp.bmp
 [ -s "$bmp" ] || { djpeg -bmp -outfile "$bmp.part" "$big" && mv "$bmp.part" "$bmp"; }
 
+# The same photos made progressive (losslessly, libjpeg's standard scans), for the JPEG
+# work budget.
+progressive=()
+for f in "${photos[@]:0:4}" "$big"; do
+    p=$work/progressive-$(basename "${f%.*}").jpg
+    [ -s "$p" ] || { jpegtran -copy all -progressive "$f" > "$p.part" && mv "$p.part" "$p"; }
+    progressive+=("$p")
+done
+
 status=0
-"$bench" --runs 9 --list-folder "$work/list-30000" --list-count 30000 "${photos[@]:0:4}" "$big" "$bmp" || status=$?
+"$bench" --runs 9 --list-folder "$work/list-30000" --list-count 30000 "${photos[@]:0:4}" "$big" "$bmp" \
+    "${progressive[@]}" || status=$?
 
 # The listing should look at no file one by one: count the stat calls of one listing.
 if command -v strace >/dev/null; then
