@@ -87,8 +87,6 @@ FrmSlideShow::FrmSlideShow(
     if (screen)
         move(screen->availableGeometry().center() - rect().center());
     setWindowState(Qt::WindowMaximized);
-    // The focus shows from the start, not only once Tab has been pressed.
-    setAttribute(Qt::WA_KeyboardFocusChange);
 
     connect(cmdSlidePause, &QPushButton::clicked, this, &FrmSlideShow::cmdSlidePauseClick);
     connect(cmdSlideSlowDown, &QPushButton::clicked, this, &FrmSlideShow::cmdSlideSlowDownClick);
@@ -320,6 +318,14 @@ void FrmSlideShow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FrmSlideShow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The focus on Stop shows from the start, not only once Tab has been pressed. Showing the
+    // window clears this, so it is set here rather than before.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void FrmSlideShow::resizeEvent(QResizeEvent *event)

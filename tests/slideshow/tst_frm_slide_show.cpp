@@ -146,6 +146,13 @@ void FrmSlideShowTest::focusOrder()
     f.open();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    // Stop has the focus, and shows it.
+    auto *stop = f.get("cmdSlideViewEnd");
+    QTRY_VERIFY(stop->hasFocus());
+    const QImage focused = stop->grab().toImage();
+    f.get("picBoxSlide")->setFocus();
+    QVERIFY2(stop->grab().toImage() != focused, "Stop looks the same with and without the focus");
+    stop->setFocus();
     const QStringList expected = {"cmdSlideViewEnd",
         "cmdSlidePause",
         "cmdSlideSpeedUp",
@@ -506,10 +513,14 @@ void FrmSlideShowTest::closingRestoresTheMainWindow()
     QCOMPARE(f.state.CurrentIndex, 2);
     QSignalSpy finished(f.window.get(), &QDialog::finished);
 
-    // Enter anywhere but on a button presses nothing.
+    // Enter presses the button that has the focus, and nothing elsewhere: no default button.
     f.get("picBoxSlide")->setFocus();
     QTest::keyClick(f.get("picBoxSlide"), Qt::Key_Return);
     QVERIFY(f.window->isVisible());
+    QCOMPARE(f.panel(5), QStringLiteral("SlideShow Running"));
+    f.pause()->setFocus();
+    QTest::keyClick(f.pause(), Qt::Key_Return);
+    QCOMPARE(f.panel(5), QStringLiteral("SlideShow Paused"));
 
     if (how == QLatin1String("Stop"))
         f.click("cmdSlideViewEnd");
