@@ -22,8 +22,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace lumbrix {
 
 namespace {
@@ -339,9 +337,10 @@ void FrmSlideShow::resizeEvent(QResizeEvent *event)
 
 int FrmSlideShow::showCount() const
 {
-    // After SET the count may describe a new list while the names are still the old ones: the
-    // show never goes beyond the names it holds.
-    return int(std::min<qsizetype>(m_state.ImageCount, m_state.ImageNames.size()));
+    // The names as copied at the last click in the list. They and ImageCount agree but after SET,
+    // which counts a new list while the names are still the old ones: the show keeps to the
+    // names, so it never reads beyond them and its count never goes below its start.
+    return int(m_state.ImageNames.size());
 }
 
 float FrmSlideShow::drawRandom()

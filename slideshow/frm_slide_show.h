@@ -64,7 +64,7 @@ private:
     /// The Pause button as it looks while the show runs ("Pause", button face) or is paused
     /// ("Run", light grey).
     void showPauseButtonAs(bool paused);
-    /// How many slides the show has: the count of the list, but never more than the names held.
+    /// How many slides the show has: the names held (ImageCount but after SET).
     int showCount() const;
     /// The random number for the next slide, drawn ahead when its picture was decoded ahead.
     float drawRandom();

@@ -260,9 +260,12 @@ void FrmSlideShowTest::slidesInTheirOrder_data()
                                         << QStringList {"5", "4", "3", "2", "1", "0", "-1", "-2"} << false;
     QTest::newRow("one picture, random") << 1 << 1 << 0 << "rl" << QList<float> {0.7f, 0.2f} << Ints {0, 0, 0}
                                          << QStringList {"0", "0", "0"} << false;
-    // After SET the count can exceed the names held: the show stays within them.
+    // After SET the count describes the new list while the names held are the old ones: the
+    // show keeps to the names.
     QTest::newRow("more counted than held")
         << 6 << 4 << 2 << "" << QList<float>() << Ints {2, 3} << QStringList {"1", "0"} << true;
+    QTest::newRow("fewer counted than held")
+        << 1 << 4 << 2 << "" << QList<float>() << Ints {2, 3} << QStringList {"1", "0"} << true;
     QTest::newRow("more counted than held, random")
         << 6 << 4 << 2 << "rl" << QList<float> {0.999f, 0.5f} << Ints {3, 2} << QStringList {"1", "3"} << false;
 }
