@@ -34,7 +34,8 @@ private slots:
     void neighboursAreReady();
     void rewrittenFileShowsItsNewContent_data();
     void rewrittenFileShowsItsNewContent();
-    void justWrittenFileIsDecodedAgain();
+    void changedMomentsAgoIsDecodedAgain_data();
+    void changedMomentsAgoIsDecodedAgain();
 
 private:
     QColor shown(const MainFixture &f) const { return middleColour(f.get<PictureArea>("picBoxMain")->canvas()); }
@@ -104,19 +105,30 @@ void DecodeAheadTest::rewrittenFileShowsItsNewContent()
     QCOMPARE(f.pictures.hits(), 0);
 }
 
-void DecodeAheadTest::justWrittenFileIsDecodedAgain()
+void DecodeAheadTest::changedMomentsAgoIsDecodedAgain_data()
 {
-    // A file changed within the last moments could be rewritten again without its times
-    // changing: what was decoded ahead of it is not trusted.
+    QTest::addColumn<int>("secondsSince"); ///< between the file's last change and the decoding ahead
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("a second") << 1 << false;
+    QTest::newRow("three seconds") << 3 << true;
+}
+
+void DecodeAheadTest::changedMomentsAgoIsDecodedAgain()
+{
+    // A file changed moments ago could be rewritten again within the same tick of a coarse file
+    // clock, keeping its whole stamp: what was decoded ahead of it is not trusted.
+    QFETCH(int, secondsSince);
+    QFETCH(bool, ready);
     MainFixture f(false);
     f.dir.writePicture("a.bmp", {300, 200}, Qt::red, "BMP");
-    f.dir.writePicture("b.bmp", {300, 200}, Qt::green, "BMP");
+    const QString b = f.dir.writePicture("b.bmp", {300, 200}, Qt::green, "BMP");
+    f.fakes.clock.stoppedAt = stampOf(b).changedNs + qint64(secondsSince) * 1'000'000'000;
     f.open();
     f.clickFile(0);
     f.pictures.waitForIdle();
     press(f, "cmdNext");
     QCOMPARE(shown(f), QColor(Qt::green));
-    QCOMPARE(f.pictures.hits(), 0);
+    QCOMPARE(f.pictures.hits(), ready ? 1 : 0);
 }
 
 QTEST_MAIN(DecodeAheadTest)

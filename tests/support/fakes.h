@@ -95,13 +95,18 @@ public:
     }
 };
 
-/// The system's clock, moved on by `ahead` nanoseconds: moved on by an hour, every file the
-/// test has just written looks long settled.
+/// The system's clock, moved on by `ahead` nanoseconds (moved on by an hour, every file the
+/// test has just written looks long settled), or stopped at `stoppedAt` when that is set.
 class FakeClock final : public Clock
 {
 public:
     std::atomic<qint64> ahead {0};
-    qint64 nowNanoseconds() const override { return SystemClock().nowNanoseconds() + ahead.load(); }
+    std::atomic<qint64> stoppedAt {0};
+    qint64 nowNanoseconds() const override
+    {
+        const qint64 stopped = stoppedAt.load();
+        return stopped ? stopped : SystemClock().nowNanoseconds() + ahead.load();
+    }
 };
 
 /// A fixed sequence of numbers, repeated from the start when it runs out; records each seed.
