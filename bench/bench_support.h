@@ -1,6 +1,7 @@
 #pragma once
 
-// What the benchmark's parts share: CPU timing and where the main window draws a picture.
+// What the picture benchmark's parts share: CPU timing and where the main window draws a
+// picture.
 
 #include "display/fit_picture.h"
 
@@ -14,23 +15,12 @@
 #include <functional>
 #include <vector>
 
+#include "bench/measure.h"
+
 namespace lumbrix {
 
-inline double cpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-inline double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::cpuSeconds;
+using bench::median;
 
 /// Median CPU milliseconds of `runs` calls of `work`, after one call that is not counted.
 inline double medianCpuMs(int runs, const std::function<void()> &work)
