@@ -4,9 +4,8 @@
 #include <QCryptographicHash>
 #include <QMutex>
 
-#include <list>
-
 #include <lcms2.h>
+#include <list>
 
 namespace lumbrix {
 
@@ -51,8 +50,11 @@ struct ColorTransform::Engine {
     Engine &operator=(const Engine &) = delete;
 
     /// Makes the transform from `profile` (of `space`, pixels as `inFormat`) to sRGB.
-    bool make(const QByteArray &profile, cmsColorSpaceSignature space, cmsUInt32Number inFormat,
-        cmsUInt32Number outFormat, cmsUInt32Number flags)
+    bool make(const QByteArray &profile,
+        cmsColorSpaceSignature space,
+        cmsUInt32Number inFormat,
+        cmsUInt32Number outFormat,
+        cmsUInt32Number flags)
     {
         if (!context)
             return false;
@@ -148,11 +150,8 @@ ColorTransform ColorTransform::make(const QByteArray &profile, ProfilePixels kin
         break;
     case ProfilePixels::Cmyk:
     case ProfilePixels::InvertedCmyk:
-        if (!engine->make(profile,
-                cmsSigCmykData,
-                kind == ProfilePixels::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV,
-                argbPixels,
-                0))
+        if (!engine->make(
+                profile, cmsSigCmykData, kind == ProfilePixels::Cmyk ? TYPE_CMYK_8 : TYPE_CMYK_8_REV, argbPixels, 0))
             return result;
         result.m_kind = Kind::Cmyk;
         result.m_engine = std::move(engine);

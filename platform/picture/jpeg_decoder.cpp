@@ -530,7 +530,8 @@ int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction)
     return 8;
 }
 
-Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction)
+Result<QImage> renderJpeg(
+    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction)
 {
     if (!device.seek(0))
         return Result<QImage>::failure(reason::cannotRead());
