@@ -9,9 +9,11 @@ cd "$(dirname "$0")"
 here=$(pwd)
 
 # Build tools, Qt 6 Widgets and Qt Test, the JPEG library and its tools (scaled decoding,
-# benchmark reference), Liberation fonts (the interface font), Xvfb for screenshots,
+# benchmark reference), LittleCMS (embedded colour profiles) and the ICC profiles the tests
+# build their pictures from, Liberation fonts (the interface font), Xvfb for screenshots,
 # clang-format 14 for the format check.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6 libjpeg62-turbo-dev libjpeg-turbo-progs
+          liblcms2-dev colord-data icc-profiles-free libgs-common
           fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth clang-format git)
 
 install_missing() {

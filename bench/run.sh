@@ -34,6 +34,11 @@ for f in "$work"/photos/IMG_*.jpg; do
     [ "$(dims "$f")" = "4000 3000" ] && photos+=("$f")
 done
 [ ${#photos[@]} -ge 4 ] || { echo "fewer than four 4000 x 3000 photos in $work/photos" >&2; exit 1; }
+# And the 1280 x 960 one, whose first eighth that covers the main area is just above it.
+medium=()
+for f in "$work"/photos/*.JPG; do
+    [ "$(dims "$f")" = "1280 960" ] && medium+=("$f")
+done
 
 # Four of them side by side and one above the other. jpegtran places pictures only at whole
 # blocks (16 pixels here), so each is first cut to 4000 x 2992.
@@ -64,7 +69,7 @@ done
 status=0
 if [ "$which" != slideshow ]; then
     "$bench" --runs 9 --list-folder "$work/list-30000" --list-count 30000 "${photos[@]:0:4}" "$big" "$bmp" \
-        "${progressive[@]}" || status=$?
+        "${medium[@]}" "${progressive[@]}" || status=$?
 
     # The listing should look at no file one by one: count the stat calls of one listing.
     if command -v strace >/dev/null; then
