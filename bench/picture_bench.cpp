@@ -3,7 +3,6 @@
 // display takes, and times listing a folder of many files. Linux only: it reads
 // /proc/self/status and spawns djpeg and itself.
 
-#include "display/fit_picture.h"
 #include "platform/file_list.h"
 #include "platform/picture/jpeg_decoder.h"
 #include "platform/picture_service.h"
@@ -31,6 +30,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "tests/platform/picture/crafted_pictures.h"
 
 extern char **environ;
@@ -38,56 +38,6 @@ extern char **environ;
 namespace lumbrix {
 
 namespace {
-
-constexpr int TwipsPerPixel = 15;
-
-double cpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-/// Median CPU milliseconds of `runs` calls of `work`, after one call that is not counted.
-double medianCpuMs(int runs, const std::function<void()> &work)
-{
-    work();
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = cpuSeconds();
-        work();
-        times.push_back((cpuSeconds() - start) * 1000.0);
-    }
-    return median(times);
-}
-
-/// Where a picture of natural size `himetric` is drawn in the main picture area: the drawn
-/// size and the visible part in device pixels, as the display computes them.
-struct Placement {
-    QSize drawSize;
-    QRect visible;
-};
-
-Placement mainAreaPlacement(QSize himetric)
-{
-    const Fit fit = FitPicture(himetric.width(), himetric.height(), 0, true);
-    const auto edge = [](double twips) {
-        return int(std::lround(twips / TwipsPerPixel));
-    };
-    const QPoint topLeft(edge(fit.x), edge(fit.y));
-    const QSize drawSize(edge(fit.x + fit.width) - topLeft.x(), edge(fit.y + fit.height) - topLeft.y());
-    const QSize area(edge(MainAreaWidth), edge(MainAreaHeight));
-    return {drawSize, QRect(-topLeft, area)};
-}
 
 /// One display through the picture service: measure, fit, render.
 bool displayOurs(const QString &path, QImage *out = nullptr)
@@ -517,7 +467,7 @@ int benchListing(const QString &folder, int count, int runs)
 
 void usage()
 {
-    std::printf("usage: lumbrix_bench [--runs N] [--list-folder DIR] [--list-count N] PICTURE...\n"
+    std::printf("usage: lumbrix_bench [--runs N] [--quality-only] [--list-folder DIR] [--list-count N] PICTURE...\n"
                 "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
 }
 
@@ -541,6 +491,7 @@ int main(int argc, char **argv)
         return names ? 0 : 1;
     }
     int runs = 9;
+    bool qualityOnly = false;
     int listCount = 30000;
     QString listFolder;
     QStringList pictures;
@@ -552,6 +503,8 @@ int main(int argc, char **argv)
             listFolder = args.takeFirst();
         else if (a == QLatin1String("--list-count") && !args.isEmpty())
             listCount = args.takeFirst().toInt();
+        else if (a == QLatin1String("--quality-only"))
+            qualityOnly = true;
         else if (a.startsWith(QLatin1String("--"))) {
             usage();
             return 2;
@@ -563,16 +516,28 @@ int main(int argc, char **argv)
         return 2;
     }
     int failures = 0;
-    if (!pictures.isEmpty())
+    if (!pictures.isEmpty() && !qualityOnly)
         failures += benchDisplays(self, pictures, runs);
     QStringList jpegs;
     for (const QString &p : pictures) {
         if (p.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
             jpegs << p;
     }
-    if (!jpegs.isEmpty())
+    if (!jpegs.isEmpty() && !qualityOnly)
         failures += benchJpegBudget(self, jpegs, runs);
-    if (!listFolder.isEmpty())
+    // Sharpness and colour on the photos as cameras wrote them, not on the copies run.sh
+    // makes (which hold the same pixels) nor on the tiled 48 MP one.
+    QStringList baseline;
+    for (const QString &p : jpegs) {
+        const QString name = QFileInfo(p).fileName();
+        if (!name.startsWith(QLatin1String("progressive-")) && !name.startsWith(QLatin1String("photo-48mp")))
+            baseline << p;
+    }
+    if (!baseline.isEmpty()) {
+        failures += benchSharpness(baseline, runs);
+        failures += benchColor(baseline, runs);
+    }
+    if (!listFolder.isEmpty() && !qualityOnly)
         failures += benchListing(listFolder, listCount, runs);
     return failures == 0 ? 0 : 1;
 }

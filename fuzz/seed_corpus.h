@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tests/platform/picture/picture_fixtures.h"
+#include "tests/platform/picture/profile_fixtures.h"
 
 namespace lumbrix::fuzz {
 
@@ -89,6 +90,27 @@ inline QList<std::pair<QString, QByteArray>> seedCorpus()
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     seeds.append({QStringLiteral("png.png"), png});
+
+    // Embedded colour profiles, from the small ones Debian ships: RGB, grey and CMYK JPEGs,
+    // the RGB one in two segments, a BMP and a PNG.
+    const QByteArray rgbProfile = debianProfile(QStringLiteral("ghostscript/a98.icc"));
+    const QByteArray grayProfile = debianProfile(QStringLiteral("ghostscript/sgray.icc"));
+    const QByteArray cmykProfile = debianProfile(QStringLiteral("ghostscript/ps_cmyk.icc"));
+    if (!rgbProfile.isEmpty()) {
+        seeds.append({QStringLiteral("jpeg-profile.jpg"),
+            withJpegProfile(encodeJpeg(picture, 0, 75), rgbProfile, int(rgbProfile.size() / 2 + 1))});
+        seeds.append({QStringLiteral("bmp-v5-profile.bmp"), bmpWithProfile(picture, BmpSpec(), rgbProfile)});
+        seeds.append({QStringLiteral("png-profile.png"), pngWithProfile(picture, rgbProfile)});
+    }
+    if (!grayProfile.isEmpty()) {
+        seeds.append({QStringLiteral("jpeg-grey-profile.jpg"),
+            withJpegProfile(encodeJpeg(picture.convertToFormat(QImage::Format_Grayscale8), 0, 75), grayProfile)});
+    }
+    const QByteArray ink("\x20\x60\xa0\x10", 4);
+    if (!cmykProfile.isEmpty())
+        seeds.append(
+            {QStringLiteral("jpeg-cmyk-profile.jpg"), encodeCmykJpeg(8, 8, ink, CmykKind::Inverted, cmykProfile)});
+    seeds.append({QStringLiteral("jpeg-cmyk.jpg"), encodeCmykJpeg(8, 8, ink, CmykKind::Plain)});
     return seeds;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/picture_service.h"
 
 #include "platform/picture/bmp_reader.h"
+#include "platform/picture/color_profile.h"
 #include "platform/picture/icon_reader.h"
 #include "platform/picture/jpeg_decoder.h"
 #include "platform/picture/orientation.h"
@@ -145,6 +146,7 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
         QImage image = resampler.takeResult();
         if (image.isNull())
             return Result<QImage>::failure(reason::outOfMemory());
+        ColorTransform::fromProfile(readBmpProfile(file, layout), ProfilePixels::Rgb).convert(image);
         return image;
     }
     case Format::Icon: {
@@ -158,7 +160,10 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
         const auto image = decodeWithQt(file, picture.format == Format::Gif ? "gif" : "png", info.storedSize);
         if (!image)
             return image;
-        return resampleImage(*image, drawSize, visible, info.fixedBytes);
+        auto shown = resampleImage(*image, drawSize, visible, info.fixedBytes);
+        if (shown)
+            imageColorTransform(*image).convert(shown.value());
+        return shown;
     }
     default:
         return Result<QImage>::failure(reason::unknownFormat());

@@ -1,6 +1,7 @@
 #include "platform/picture/bmp_reader.h"
 
 #include "platform/picture/byte_reader.h"
+#include "platform/picture/color_profile.h"
 
 #include <algorithm>
 #include <bit>
@@ -179,6 +180,12 @@ Result<BmpLayout> readDib(QIODevice &device, qint64 offset, qint64 end, qint64 d
         const auto *p = reinterpret_cast<const uchar *>(palette->constData());
         for (qint64 i = 0; i < entries; ++i, p += entrySize)
             layout.palette[size_t(i)] = qRgb(p[2], p[1], p[0]);
+    }
+    // A version-5 header may embed a profile, placed from the header's start.
+    constexpr quint32 profileEmbedded = 0x4d424544; // 'MBED'
+    if (!icon && headerSize >= 124 && field32(header, 56) == profileEmbedded) {
+        layout.profileOffset = offset + field32(header, 112);
+        layout.profileSize = field32(header, 116);
     }
     layout.stride = (width * bits + 31) / 32 * 4;
     layout.end = end;
@@ -459,6 +466,15 @@ Result<BmpLayout> readBmpHeader(QIODevice &device)
 Result<BmpLayout> readIconBitmapHeader(QIODevice &device, qint64 offset, qint64 end)
 {
     return readDib(device, offset, end, -1, true);
+}
+
+QByteArray readBmpProfile(QIODevice &device, const BmpLayout &layout)
+{
+    if (layout.profileSize <= 0 || layout.profileSize > maxProfileBytes
+        || layout.profileOffset + layout.profileSize > layout.end)
+        return {};
+    const auto profile = readAt(device, layout.profileOffset, layout.profileSize);
+    return profile ? *profile : QByteArray();
 }
 
 bool anyAlphaSet(QIODevice &device, const BmpLayout &layout)

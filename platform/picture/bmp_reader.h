@@ -22,6 +22,8 @@ struct BmpLayout {
     qint64 dataOffset = 0;
     qint64 stride = 0; ///< bytes per stored row, padding included
     qint64 end = 0; ///< where the data the file holds ends
+    qint64 profileOffset = 0; ///< where an embedded colour profile starts in the file
+    qint64 profileSize = 0; ///< its length; 0 when the file embeds none
 };
 
 /// Reads the headers of a BMP file: every Windows header version (40, 52, 56, 108, 124
@@ -31,6 +33,10 @@ Result<BmpLayout> readBmpHeader(QIODevice &device);
 /// Reads the bitmap headers of an icon or cursor image that starts at `offset` and ends at
 /// `end`; the stored height, which counts the mask too, is halved.
 Result<BmpLayout> readIconBitmapHeader(QIODevice &device, qint64 offset, qint64 end);
+
+/// The colour profile a BMP with a version-5 header embeds, or an empty array when it has
+/// none, or one that is larger than maxProfileBytes or runs past the end of the file.
+QByteArray readBmpProfile(QIODevice &device, const BmpLayout &layout);
 
 /// Whether any pixel sets its alpha bits. Writers that store alpha bits they never fill
 /// leave them all zero, and such a picture is meant to be opaque.

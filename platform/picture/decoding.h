@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 
+#include <QByteArray>
 #include <QRect>
 #include <QRgb>
 #include <QSize>
@@ -41,6 +42,7 @@ struct PictureInfo {
     int orientation = 1; ///< EXIF orientation: 1 is as stored, 2-8 mirror and/or rotate
     qint64 fixedBytes = 0; ///< memory the decoder needs whatever size the picture is drawn at
     qint64 decodeWork = 0; ///< the decoder's work whatever the drawn size (JPEG), as in maxDecodeWork
+    QByteArray profile; ///< the embedded ICC colour profile (JPEG); empty when there is none
 };
 
 /// The reasons a picture cannot be shown, worded for the person at the screen.

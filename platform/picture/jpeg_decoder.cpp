@@ -1,6 +1,7 @@
 #include "platform/picture/jpeg_decoder.h"
 
 #include "platform/picture/byte_reader.h"
+#include "platform/picture/color_profile.h"
 #include "platform/picture/resampler.h"
 
 #include <algorithm>
@@ -102,6 +103,34 @@ qint64 scanWork(const Frame &frame, const QByteArray &header)
     return iMcuRows * blocksPerRow;
 }
 
+/// One APP2 segment of an embedded colour profile: its number (from 1) of `count`.
+struct IccChunk {
+    int sequence = 0;
+    int count = 0;
+    QByteArray data;
+};
+
+/// The profile the segments hold, in the order of their numbers; empty unless every number
+/// from 1 to the count the segments agree on is there exactly once.
+QByteArray assembleIccProfile(std::vector<IccChunk> &chunks)
+{
+    if (chunks.empty())
+        return {};
+    const int count = chunks.front().count;
+    if (size_t(count) != chunks.size())
+        return {};
+    std::sort(chunks.begin(), chunks.end(), [](const IccChunk &a, const IccChunk &b) {
+        return a.sequence < b.sequence;
+    });
+    QByteArray profile;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].count != count || chunks[i].sequence != int(i) + 1)
+            return {};
+        profile += chunks[i].data;
+    }
+    return profile;
+}
+
 /// Everything one decode shares with libjpeg's callbacks, which find it as client data.
 struct JpegJob {
     jpeg_error_mgr errors {};
@@ -118,6 +147,8 @@ struct JpegJob {
     PictureInfo info;
     QSize drawSize;
     QRect visible;
+    double minReduction = minFinalReduction;
+    ColorTransform color;
     std::optional<Resampler> resampler;
     std::vector<QRgb> row;
     std::vector<uchar> cmykRow;
@@ -215,7 +246,9 @@ void deliverRows(JpegJob &job, JSAMPARRAY rows, int count, int firstRow, int x0,
 {
     for (int i = 0; i < count; ++i) {
         const QRgb *pixels = job.row.data();
-        if (job.cmyk) {
+        if (job.cmyk && job.color) {
+            job.color.convertCmyk(rows[i], job.row.data(), width);
+        } else if (job.cmyk) {
             const uchar *p = rows[i];
             for (int x = 0; x < width; ++x, p += 4) {
                 int c = p[0], m = p[1], y = p[2], k = p[3];
@@ -265,25 +298,21 @@ bool runJpeg(JpegJob &job)
     }
     cinfo->mem->max_memory_to_use = long(maxDisplayBytes);
 
+    ProfilePixels pixels = ProfilePixels::Rgb;
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) {
         cinfo->out_color_space = JCS_CMYK;
         job.cmyk = true;
         job.adobeInverted = cinfo->saw_Adobe_marker;
+        pixels = job.adobeInverted ? ProfilePixels::InvertedCmyk : ProfilePixels::Cmyk;
     } else {
         cinfo->out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+        if (cinfo->jpeg_color_space == JCS_GRAYSCALE)
+            pixels = ProfilePixels::Gray;
     }
+    if (!job.info.profile.isEmpty())
+        job.color = ColorTransform::fromProfile(job.info.profile, pixels);
 
-    // The smallest eighth of the picture that still covers the drawn size.
-    const qint64 w = cinfo->image_width;
-    const qint64 h = cinfo->image_height;
-    int eighths = 8;
-    for (int m = 1; m < 8; ++m) {
-        if ((w * m + 7) / 8 >= job.drawSize.width() && (h * m + 7) / 8 >= job.drawSize.height()) {
-            eighths = m;
-            break;
-        }
-    }
-    cinfo->scale_num = unsigned(eighths);
+    cinfo->scale_num = unsigned(jpegDecodeEighths(job.info.storedSize, job.drawSize, job.minReduction));
     cinfo->scale_denom = 8;
     jpeg_calc_output_dimensions(cinfo);
     const QSize decoded(int(cinfo->output_width), int(cinfo->output_height));
@@ -376,6 +405,8 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
     bool multiScan = false; // the decoder keeps every coefficient until the last scan
     bool sawScan = false;
     qint64 visits = 0;
+    std::vector<IccChunk> iccChunks;
+    qint64 iccBytes = 0;
     // Up to the frame header every fault is the file's. After it the walk counts the blocks
     // of each scan, and ends where the decoder would end too.
     const auto walk = [&]() -> Status {
@@ -409,7 +440,8 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
                 continue; // the decoder skips nothing and looks for the next marker
             }
             const bool frameHeader = !frame && isFrameHeader(marker);
-            if (!frameHeader && marker != 0xda && !(marker == 0xe1 && !orientationFound && !frame)) {
+            const bool iccChunk = marker == 0xe2 && !sawScan && iccBytes <= maxProfileBytes;
+            if (!frameHeader && marker != 0xda && !iccChunk && !(marker == 0xe1 && !orientationFound && !frame)) {
                 if (!in.skip(length))
                     return frame ? Status::success() : Status::failure(reason::truncated());
                 continue;
@@ -422,6 +454,14 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
                 if (payload.startsWith(QByteArrayLiteral("Exif\0\0"))) {
                     info.orientation = exifOrientation(payload);
                     orientationFound = true;
+                }
+                continue;
+            }
+            if (marker == 0xe2) {
+                if (payload.size() >= 14 && payload.startsWith(QByteArrayLiteral("ICC_PROFILE\0"))) {
+                    iccBytes += payload.size() - 14;
+                    if (iccBytes <= maxProfileBytes)
+                        iccChunks.push_back({p[12], p[13], payload.mid(14)});
                 }
                 continue;
             }
@@ -471,10 +511,27 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
         visits = saturatingSum(visits, saturatingProduct(blocks, coefficientBlockWork));
     }
     info.decodeWork = visits;
+    if (iccBytes <= maxProfileBytes)
+        info.profile = assembleIccProfile(iccChunks);
     return info;
 }
 
-Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible)
+int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction)
+{
+    // libjpeg rounds a scaled side up.
+    const auto suits = [minReduction](qint64 side, int eighths, int drawn) {
+        const qint64 decoded = (side * eighths + 7) / 8;
+        return decoded == drawn || double(decoded) >= minReduction * drawn;
+    };
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (suits(stored.width(), eighths, drawSize.width()) && suits(stored.height(), eighths, drawSize.height()))
+            return eighths;
+    }
+    return 8;
+}
+
+Result<QImage> renderJpeg(
+    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction)
 {
     if (!device.seek(0))
         return Result<QImage>::failure(reason::cannotRead());
@@ -484,6 +541,7 @@ Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize draw
     job.info = info;
     job.drawSize = drawSize;
     job.visible = visible;
+    job.minReduction = minReduction;
     job.cinfo.err = jpeg_std_error(&job.errors);
     job.cinfo.client_data = &job;
     job.errors.error_exit = onError;
@@ -511,6 +569,8 @@ Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize draw
     QImage image = job.resampler->takeResult();
     if (image.isNull())
         return Result<QImage>::failure(reason::outOfMemory());
+    if (!job.cmyk) // CMYK was converted row by row
+        job.color.convert(image);
     return image;
 }
 

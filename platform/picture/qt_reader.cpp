@@ -1,6 +1,7 @@
 #include "platform/picture/qt_reader.h"
 
 #include <QImageReader>
+#include <QLoggingCategory>
 
 namespace lumbrix {
 
@@ -29,6 +30,21 @@ Result<PictureInfo> infoOfSize(qint64 width, qint64 height)
     return info;
 }
 
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+/// Qt's readers tell the console what they make of a damaged file (libpng's warnings, a
+/// colour profile Qt cannot read); the viewer says what matters on the screen instead.
+void quietReaders(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    const char *name = category->categoryName();
+    if (qstrcmp(name, "qt.gui.imageio") == 0 || qstrcmp(name, "qt.gui.icc") == 0) {
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
 } // namespace
 
 Result<PictureInfo> readGifInfo(QIODevice &device)
@@ -55,6 +71,11 @@ Result<PictureInfo> readPngInfo(QIODevice &device)
 
 Result<QImage> decodeWithQt(QIODevice &device, const QByteArray &format, QSize size)
 {
+    static const bool quiet = [] {
+        previousFilter = QLoggingCategory::installFilter(quietReaders);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     // Qt's readers refuse anything above their allocation limit; say so in our own words
     // rather than leave it to a generic failure.
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;

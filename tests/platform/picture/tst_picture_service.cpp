@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include "crafted_pictures.h"
 #include "picture_fixtures.h"
 
@@ -29,6 +32,9 @@ private slots:
     void rendersExactlyTheVisiblePart_data();
     void rendersExactlyTheVisiblePart();
     void shrinkingAveragesTheCoveredArea();
+    void decodeScaleLeavesAClearReduction_data();
+    void decodeScaleLeavesAClearReduction();
+    void reducedJpegStaysSharp();
     void exifOrientationTurnsPhotosUpright_data();
     void exifOrientationTurnsPhotosUpright();
     void gifShowsItsFirstFrame();
@@ -286,6 +292,81 @@ void PictureServiceTest::shrinkingAveragesTheCoveredArea()
         for (int x = 0; x < 8; ++x)
             QVERIFY2(near(image->pixel(x, y), 0xff808080, 1), qPrintable(QString::number(image->pixel(x, y), 16)));
     }
+}
+
+void PictureServiceTest::decodeScaleLeavesAClearReduction_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("drawn");
+    QTest::addColumn<double>("minReduction");
+    QTest::addColumn<int>("eighths");
+
+    QTest::newRow("12 MP photo in the main area: 1500 x 1125 left") << QSize(4000, 3000) << QSize(638, 479) << 2.0 << 3;
+    QTest::newRow("12 MP photo, any reduction allowed: 1000 x 750 left")
+        << QSize(4000, 3000) << QSize(638, 479) << 1.0 << 2;
+    QTest::newRow("1280 x 960 just under half: whole") << QSize(1280, 960) << QSize(638, 479) << 2.0 << 8;
+    QTest::newRow("1280 x 960 just under half, any reduction allowed")
+        << QSize(1280, 960) << QSize(638, 479) << 1.0 << 4;
+    QTest::newRow("exactly half") << QSize(1280, 960) << QSize(640, 480) << 2.0 << 4;
+    QTest::newRow("one side exact, the other nearly") << QSize(1280, 960) << QSize(640, 479) << 2.0 << 8;
+    QTest::newRow("exactly a quarter") << QSize(1280, 960) << QSize(320, 240) << 2.0 << 2;
+    QTest::newRow("reduction of exactly 2 left") << QSize(1280, 960) << QSize(400, 300) << 2.0 << 5;
+    QTest::newRow("just under 2 left") << QSize(1280, 960) << QSize(401, 300) << 2.0 << 6;
+    QTest::newRow("sides rounded up: 1001 x 751 at 1/8") << QSize(8001, 6001) << QSize(1001, 751) << 2.0 << 1;
+    QTest::newRow("single pixel") << QSize(4000, 3000) << QSize(1, 1) << 2.0 << 1;
+    QTest::newRow("grown") << QSize(64, 48) << QSize(640, 480) << 2.0 << 8;
+}
+
+void PictureServiceTest::decodeScaleLeavesAClearReduction()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, drawn);
+    QFETCH(double, minReduction);
+    QFETCH(int, eighths);
+    QCOMPARE(jpegDecodeEighths(stored, drawn, minReduction), eighths);
+}
+
+void PictureServiceTest::reducedJpegStaysSharp()
+{
+    // A photo-like texture drawn at under a third of its size. Decoded at the first eighth
+    // that covers the drawn size, only a step of 1.2 is left and the picture comes out
+    // soft; the decode chosen now comes out at least twice as close (in squared error) to
+    // the exact average of its whole pixels.
+    QImage texture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const double v = 128 + 50 * std::sin(x * 0.45 + y * 0.2) + 40 * std::sin(x * 0.11 - y * 0.37)
+                + 20 * std::sin((x * x + y * y) * 0.0007);
+            const int level = std::clamp(int(v), 0, 255);
+            texture.setPixel(x, y, qRgb(level, level, level));
+        }
+    }
+    QByteArray bytes = encodeJpeg(texture, 0, 95);
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto info = readJpegInfo(file);
+    QVERIFY(info.ok());
+    const QSize drawn(200, 150);
+    const QRect all(QPoint(0, 0), drawn);
+    const auto shown = renderJpeg(file, *info, drawn, all);
+    const auto exact = renderJpeg(file, *info, drawn, all, 1000.0); // whole, then averaged once
+    const auto firstCovering = renderJpeg(file, *info, drawn, all, 1.0);
+    QVERIFY(shown.ok() && exact.ok() && firstCovering.ok());
+    const auto squaredError = [&](const QImage &image) {
+        double sum = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = image.pixel(x, y);
+                const QRgb b = exact->pixel(x, y);
+                for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                    sum += d * d;
+            }
+        }
+        return sum / (3.0 * drawn.width() * drawn.height());
+    };
+    const double shownError = squaredError(*shown);
+    const double softError = squaredError(*firstCovering);
+    QVERIFY2(shownError * 2 < softError, qPrintable(QStringLiteral("%1 vs %2").arg(shownError).arg(softError)));
 }
 
 void PictureServiceTest::exifOrientationTurnsPhotosUpright_data()
