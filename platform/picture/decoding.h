@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 
 namespace lumbrix {
 
@@ -24,6 +25,9 @@ struct PictureInfo {
     QSize storedSize; ///< pixels as stored in the file, before any orientation is applied
     int orientation = 1; ///< EXIF orientation: 1 is as stored, 2-8 mirror and/or rotate
     qint64 fixedBytes = 0; ///< memory the decoder needs whatever size the picture is drawn at
+    /// The physical size the file records, in HiMetric (1/100 mm): set for drawings, whose
+    /// size is not a number of pixels.
+    std::optional<QSize> hiMetric;
 };
 
 /// The reasons a picture cannot be shown, worded for the person at the screen.
@@ -44,9 +48,9 @@ inline QString unknownFormat()
 {
     return QStringLiteral("Not a picture in a format Lumbrix shows.");
 }
-inline QString metafile()
+inline QString emfPlusOnly()
 {
-    return QStringLiteral("Windows metafiles cannot be shown yet.");
+    return QStringLiteral("EMF+ drawing is not supported");
 }
 inline QString truncated()
 {
