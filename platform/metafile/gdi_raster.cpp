@@ -122,6 +122,11 @@ void GdiContext::blit(const Blit &b)
             }
         }
     }
+    // Enlarged bitmaps keep their pixels sharp, as GDI stretches them; reduced ones are
+    // smoothed so that fine detail does not break up.
+    const QRectF shown = m_painter.transform().mapRect(dest);
+    m_painter.setRenderHint(
+        QPainter::SmoothPixmapTransform, shown.width() < inside.width() || shown.height() < inside.height());
     m_painter.setCompositionMode(b.alphaBlend ? QPainter::CompositionMode_SourceOver : *mode);
     m_painter.setOpacity(b.alphaBlend ? std::clamp(b.constantAlpha, 0, 255) / 255.0 : 1.0);
     m_painter.drawImage(dest, image, inside);

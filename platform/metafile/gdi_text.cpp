@@ -100,7 +100,8 @@ QRawFont GdiContext::rawFont(const Font &font, double pixelSize)
 
 void GdiContext::text(const TextRun &run)
 {
-    if (recording() || m_s.rop2 == R2Nop)
+    // Text ignores the mix mode, as in GDI.
+    if (recording())
         return;
     const bool updateCp = (m_s.textAlign & TaUpdateCp) != 0;
     const QPointF reference = updateCp ? m_s.position : run.reference;

@@ -1,0 +1,223 @@
+#pragma once
+
+// A small writer of WMF and EMF records, so each test shows exactly the records it is about.
+
+#include "platform/metafile/record_types.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFile>
+#include <QRect>
+#include <QString>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace lumbrix::test {
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+/// Little-endian fields, appended in order.
+class Fields
+{
+public:
+    Fields &i16(std::initializer_list<int> values)
+    {
+        for (int v : values)
+            put(quint32(v), 2);
+        return *this;
+    }
+    Fields &i32(std::initializer_list<qint64> values)
+    {
+        for (qint64 v : values)
+            put(quint32(v), 4);
+        return *this;
+    }
+    Fields &u8(std::initializer_list<int> values)
+    {
+        for (int v : values)
+            m_bytes.append(char(v));
+        return *this;
+    }
+    Fields &f32(std::initializer_list<float> values)
+    {
+        for (float v : values) {
+            quint32 bits;
+            std::memcpy(&bits, &v, 4);
+            put(bits, 4);
+        }
+        return *this;
+    }
+    Fields &color(QColor c) { return i32({c.red() | (c.green() << 8) | (c.blue() << 16)}); }
+    Fields &bytes(const QByteArray &b)
+    {
+        m_bytes.append(b);
+        return *this;
+    }
+    /// Pads with zeros to a multiple of `n` bytes.
+    Fields &align(int n)
+    {
+        while (m_bytes.size() % n)
+            m_bytes.append('\0');
+        return *this;
+    }
+    qsizetype size() const { return m_bytes.size(); }
+    operator QByteArray() const { return m_bytes; }
+
+private:
+    void put(quint32 v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_bytes.append(char((v >> (8 * i)) & 0xff));
+    }
+    QByteArray m_bytes;
+};
+
+/// A WMF: an optional placeable header, the standard header, the records, the end record.
+class WmfWriter
+{
+public:
+    /// With the placeable header: the box in logical units and the units per inch.
+    WmfWriter &placeable(QRect box, int unitsPerInch)
+    {
+        m_placeable = Fields()
+                          .i32({qint64(0x9ac6cdd7)})
+                          .i16({0, box.left(), box.top(), box.left() + box.width(), box.top() + box.height()})
+                          .i16({unitsPerInch})
+                          .i32({0})
+                          .i16({0});
+        return *this;
+    }
+    /// A record of `function` with its parameter words.
+    WmfWriter &record(quint16 function, const QByteArray &params)
+    {
+        QByteArray p = params;
+        if (p.size() % 2)
+            p.append('\0');
+        m_records.append(Fields().i32({3 + p.size() / 2}).i16({function}).bytes(p));
+        return *this;
+    }
+    WmfWriter &record(quint16 function, std::initializer_list<int> words)
+    {
+        return record(function, Fields().i16(words));
+    }
+    /// Sets up an anisotropic window of `window` logical units.
+    WmfWriter &window(QRect window)
+    {
+        record(metafile::wmf::SetMapMode, {metafile::gdi::MmAnisotropic});
+        record(metafile::wmf::SetWindowOrg, {window.top(), window.left()});
+        return record(metafile::wmf::SetWindowExt, {window.height(), window.width()});
+    }
+    WmfWriter &brush(QColor c)
+    {
+        record(metafile::wmf::CreateBrushIndirect, Fields().i16({0}).color(c).i16({0}));
+        return record(metafile::wmf::SelectObject, {m_objects++});
+    }
+    WmfWriter &noPen()
+    {
+        record(metafile::wmf::CreatePenIndirect, Fields().i16({metafile::gdi::PsNull, 0, 0}).i32({0}));
+        return record(metafile::wmf::SelectObject, {m_objects++});
+    }
+    WmfWriter &rect(QRect r)
+    {
+        return record(metafile::wmf::Rectangle, {r.top() + r.height(), r.left() + r.width(), r.top(), r.left()});
+    }
+    QByteArray finish() const
+    {
+        QByteArray body = m_records + Fields().i32({3}).i16({0});
+        QByteArray header = Fields().i16({1, 9, 0x300}).i32({9 + body.size() / 2}).i16({m_objects}).i32({64}).i16({0});
+        return m_placeable + header + body;
+    }
+
+private:
+    QByteArray m_placeable;
+    QByteArray m_records;
+    int m_objects = 0;
+};
+
+/// An EMF whose reference device has `pixelsPerMm` pixels to the millimetre and whose frame
+/// is `frame` in 0.01 mm.
+class EmfWriter
+{
+public:
+    explicit EmfWriter(QRect frame = QRect(0, 0, 10000, 10000), int pixelsPerMm = 10)
+        : m_frame(frame)
+        , m_pixelsPerMm(pixelsPerMm)
+    { }
+
+    EmfWriter &record(quint32 type, const QByteArray &params)
+    {
+        Fields f;
+        f.i32({type, 8 + ((params.size() + 3) & ~3)}).bytes(params).align(4);
+        m_records.append(f);
+        ++m_count;
+        return *this;
+    }
+    EmfWriter &record(quint32 type, std::initializer_list<qint64> values) { return record(type, Fields().i32(values)); }
+    /// Creates object `index` as a solid brush and selects it.
+    EmfWriter &brush(int index, QColor c)
+    {
+        record(metafile::emf::CreateBrushIndirect, Fields().i32({index, 0}).color(c).i32({0}));
+        return record(metafile::emf::SelectObject, {index});
+    }
+    EmfWriter &noPen() { return record(metafile::emf::SelectObject, {qint64(0x80000008)}); }
+    EmfWriter &rect(QRect r)
+    {
+        return record(metafile::emf::Rectangle, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    }
+    /// An EMR_EXTTEXTOUTW at `p` with `dx` advances when given.
+    EmfWriter &text(QPoint p, const QString &text, int options = 0, QList<int> dx = {})
+    {
+        const int fixed = 8 + 16 + 12 + 40; // header, bounds, mode and scales, EMRTEXT
+        const int offString = fixed;
+        const int stringBytes = int((text.size() * 2 + 3) & ~3);
+        const int offDx = dx.isEmpty() ? 0 : offString + stringBytes;
+        Fields f;
+        f.i32({0, 0, -1, -1, 2}).f32({0, 0});
+        f.i32({p.x(), p.y(), text.size(), offString, options, 0, 0, 0, 0, offDx});
+        for (QChar c : text)
+            f.i16({c.unicode()});
+        f.align(4);
+        for (int d : dx)
+            f.i32({d});
+        return record(metafile::emf::ExtTextOutW, f);
+    }
+    /// Creates object `index` as a font of `height` logical units and selects it.
+    EmfWriter &font(int index, int height, int escapement = 0, const QString &face = QStringLiteral("Liberation Sans"))
+    {
+        Fields f;
+        f.i32({index, height, 0, escapement, escapement, 400}).u8({0, 0, 0, 0, 0, 0, 0, 0});
+        for (int i = 0; i < 32; ++i)
+            f.i16({i < face.size() ? face[i].unicode() : 0});
+        record(metafile::emf::ExtCreateFontIndirectW, f);
+        return record(metafile::emf::SelectObject, {index});
+    }
+    QByteArray finish() const
+    {
+        const QByteArray eof = Fields().i32({metafile::emf::Eof, 20, 0, 16, 20});
+        const int device = 1000;
+        const int mm = device / m_pixelsPerMm;
+        Fields h;
+        h.i32({metafile::emf::Header, 108});
+        h.i32({m_frame.left() * m_pixelsPerMm / 100,
+            m_frame.top() * m_pixelsPerMm / 100,
+            (m_frame.left() + m_frame.width()) * m_pixelsPerMm / 100,
+            (m_frame.top() + m_frame.height()) * m_pixelsPerMm / 100});
+        h.i32({m_frame.left(), m_frame.top(), m_frame.left() + m_frame.width(), m_frame.top() + m_frame.height()});
+        h.i32({0x464d4520, 0x10000, 108 + m_records.size() + eof.size(), m_count + 2}).i16({64, 0});
+        h.i32({0, 0, 0, device, device, mm, mm, 0, 0, 0, mm * 1000, mm * 1000});
+        return QByteArray(h) + m_records + eof;
+    }
+
+private:
+    QRect m_frame;
+    int m_pixelsPerMm;
+    QByteArray m_records;
+    int m_count = 0;
+};
+
+} // namespace lumbrix::test
