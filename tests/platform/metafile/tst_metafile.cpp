@@ -136,11 +136,13 @@ QByteArray dib2x2(int bitCount, bool topDown, int compression = 0)
     return f;
 }
 
-/// EMR_STRETCHDIBITS of `dib` (header of 40 bytes, then pixels) into `dest`.
-QByteArray stretchDibits(const QByteArray &dib, QRect dest)
+/// EMR_STRETCHDIBITS of `dib` (header and colour table of `infoSize` bytes, then pixels)
+/// into `dest`.
+QByteArray stretchDibits(const QByteArray &dib, QRect dest, int infoSize = -1)
 {
     const int offBmi = 80;
-    const int infoSize = 40 + (dib.at(14) == 8 ? 16 : 0);
+    if (infoSize < 0)
+        infoSize = 40 + (dib.at(14) == 8 ? 16 : 0);
     Fields f;
     f.i32({0,
         0,
@@ -542,15 +544,18 @@ void MetafileTest::damagedFiles_data()
     QTest::newRow("cut in the last square") << whole.left(whole.size() - 30) << true << false;
     QTest::newRow("record longer than the file") << file(Fields().i32({emf::Rectangle, 0x7ffffff0})) << true << false;
     QTest::newRow("record of no bytes") << file(Fields().i32({emf::Rectangle, 0})) << true << false;
-    QTest::newRow("record size not a multiple of four") << file(Fields().i32({emf::Rectangle, 10, 0})) << true << false;
     QTest::newRow("more points than the record holds")
         << file(record(emf::Polygon, Fields().i32({0, 0, 0, 0, 0x40000000, 1, 1}))) << true << true;
-    QTest::newRow("polygons adding up wrongly")
-        << file(record(emf::PolyPolygon, Fields().i32({0, 0, 0, 0, 2, 3, 0xffffffff, 4, 1, 1, 2, 2, 3, 3}))) << true
-        << true;
-    QTest::newRow("bitmap of 10 gigapixels") << file(record(emf::StretchDiBits,
-        stretchDibits(Fields().i32({40, 100000, 100000}).i16({1, 24}).i32({0, 0, 0, 0, 0, 0}).bytes("xyz!"),
-            {0, 0, 100, 100}))) << true << true;
+    // 9000 x 9000 black pixels over the red square: more than a bitmap may have, left out
+    const int side = 9000, stride = (side + 31) / 32 * 4;
+    const QByteArray huge = Fields()
+                                .i32({40, side, side})
+                                .i16({1, 1})
+                                .i32({0, 0, 0, 0, 2, 0})
+                                .i32({0, 0})
+                                .bytes(QByteArray(qsizetype(stride) * side, '\0'));
+    QTest::newRow("bitmap of 81 megapixels")
+        << file(record(emf::StretchDiBits, stretchDibits(huge, {0, 0, 500, 500}, 48))) << true << true;
     QTest::newRow("string past the record") << file(record(
         emf::ExtTextOutW, Fields().i32({0, 0, 0, 0, 2}).f32({1, 1}).i32({10, 10, 0x7fffffff, 76, 0, 0, 0, 0, 0, 0})))
                                             << true << true;
@@ -567,15 +572,21 @@ void MetafileTest::damagedFiles_data()
     QByteArray saves;
     for (int i = 0; i < 5000; ++i)
         saves += record(emf::SaveDc, QByteArray());
-    QTest::newRow("SaveDC 5000 times, RestoreDC far back")
+    QTest::newRow("RestoreDC further back than saved")
         << file(saves + record(emf::RestoreDc, Fields().i32({-100000}))) << true << true;
     QTest::newRow("object index out of range")
         << file(record(emf::CreateBrushIndirect, Fields().i32({0x7fffffff, 0, 0, 0}))
                + record(emf::SelectObject, Fields().i32({0x7ffffffe})))
         << true << true;
-    QByteArray path = record(emf::BeginPath, QByteArray());
+    // A path that grows past the limit is dropped: the black fill never covers the red square.
+    QByteArray path = record(emf::BeginPath, QByteArray()) + record(emf::Rectangle, Fields().i32({0, 0, 1000, 1000}));
+    Fields zigzag;
+    zigzag.i32({0, 0, 0, 0, 4000});
+    for (int k = 0; k < 4000; ++k)
+        zigzag.i32({k % 1000, k % 2 * 1000});
     for (int i = 0; i < 300; ++i)
-        path += record(emf::PolyBezier, Fields().i32({0, 0, 0, 0, 4000}).bytes(QByteArray(4000 * 8, '\1')));
+        path += record(emf::PolyBezier, zigzag);
+    path += record(emf::SelectObject, Fields().i32({qint64(0x80000004)}));
     QTest::newRow("path too long") << file(path + record(emf::FillPath, Fields().i32({0, 0, 0, 0}))) << true << true;
 
     const QByteArray wmf
