@@ -140,7 +140,7 @@ GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &targ
         m_s.windowExt = m_s.viewportExt = frame.size();
     }
     m_objects.resize(std::clamp(mf.handles, 1, maxHandles));
-    m_painter.setRenderHint(QPainter::Antialiasing);
+    setAntialiasing(true);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform);
     mappingChanged();
 }
@@ -344,7 +344,16 @@ bool GdiContext::selectStockObject(quint32 index)
 // ---------------------------------------------------------------------------------------------
 // drawing
 
-QPen GdiContext::qtPen(const QTransform &transform) const
+QPen GdiContext::qtPen(const QTransform &transform)
+{
+    const double scaleKey = transform.determinant();
+    if (m_lastPen.scale == scaleKey && m_lastPen.pen == m_s.pen)
+        return m_lastPen.qt;
+    m_lastPen = {m_s.pen, scaleKey, makePen(transform)};
+    return m_lastPen.qt;
+}
+
+QPen GdiContext::makePen(const QTransform &transform) const
 {
     const Pen &p = m_s.pen;
     const int style = p.style & PsStyleMask;
@@ -423,6 +432,13 @@ QPen GdiContext::qtPen(const QTransform &transform) const
     return pen;
 }
 
+QBrush GdiContext::solidBrush(const QColor &color)
+{
+    if (m_lastBrush.color() != color || m_lastBrush.style() != Qt::SolidPattern)
+        m_lastBrush = QBrush(color);
+    return m_lastBrush;
+}
+
 QBrush GdiContext::qtBrush(const Brush &b) const
 {
     switch (b.style) {
@@ -464,7 +480,7 @@ void GdiContext::applyClip()
         m_painter.setClipping(false);
         return;
     }
-    m_painter.setTransform(m_deviceToTarget);
+    setPainterTransform(m_deviceToTarget);
     if (c.active && meta.active) {
         if (c.rect && meta.rect)
             m_painter.setClipRect(*c.rect & *meta.rect);
@@ -479,15 +495,30 @@ void GdiContext::applyClip()
     }
 }
 
-bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform)
+void GdiContext::setPainterTransform(const QTransform &transform)
+{
+    // QPainter recomputes its state at every change of transform, even to the same one.
+    if (m_painter.transform() != transform)
+        m_painter.setTransform(transform);
+}
+
+void GdiContext::setAntialiasing(bool on)
+{
+    if (m_painter.testRenderHint(QPainter::Antialiasing) != on)
+        m_painter.setRenderHint(QPainter::Antialiasing, on);
+}
+
+bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform, const QTransform *painterTransform)
 {
     const int rop = m_s.rop2;
     if (rop == R2Nop)
         return false;
     applyClip();
-    m_painter.setTransform(transform);
+    setPainterTransform(painterTransform ? *painterTransform : transform);
     QPen pen = stroke ? qtPen(transform) : QPen(Qt::NoPen);
-    QBrush brush = fill ? qtBrush(m_s.brush) : QBrush(Qt::NoBrush);
+    QBrush brush = !fill             ? QBrush(Qt::NoBrush)
+        : m_s.brush.style == BsSolid ? solidBrush(m_s.brush.color)
+                                     : qtBrush(m_s.brush);
     if (rop == R2Black || rop == R2White) {
         const QColor c = rop == R2Black ? Qt::black : Qt::white;
         pen.setColor(c);
@@ -497,9 +528,12 @@ bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform)
     const QPainter::CompositionMode mode = rop2Mode(rop);
     m_painter.setCompositionMode(mode);
     // Mixing modes work bit by bit: antialiased edges would leave fringes.
-    m_painter.setRenderHint(QPainter::Antialiasing, mode == QPainter::CompositionMode_SourceOver);
-    m_painter.setBackgroundMode(m_s.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    m_painter.setBackground(m_s.bkColor);
+    setAntialiasing(mode == QPainter::CompositionMode_SourceOver && !painterTransform);
+    const Qt::BGMode background = m_s.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode;
+    if (m_painter.backgroundMode() != background)
+        m_painter.setBackgroundMode(background);
+    if (m_painter.background().color() != m_s.bkColor)
+        m_painter.setBackground(m_s.bkColor);
     m_painter.setPen(pen);
     m_painter.setBrush(brush);
     return pen.style() != Qt::NoPen || brush.style() != Qt::NoBrush;
@@ -676,8 +710,37 @@ void GdiContext::rectangle(const QRectF &box)
         QPainterPath path;
         path.addRect(r);
         addToPath(path);
-    } else if (prepare(true, true, m_full)) {
-        m_painter.drawRect(r);
+    } else {
+        // Upright rectangles with a plain brush are drawn in target pixels, without
+        // antialiasing: crisp edges, and Qt's fastest way.
+        const int style = m_s.brush.style;
+        static const QTransform identity;
+        const bool plain = m_full.type() <= QTransform::TxScale && (style == BsSolid || style == BsNull);
+        if (!prepare(true, true, m_full, plain ? &identity : nullptr))
+            return;
+        if (!plain) {
+            m_painter.drawRect(r);
+            return;
+        }
+        const QRectF shown = m_full.mapRect(r);
+        const QPen &pen = m_painter.pen();
+        if (pen.style() == Qt::SolidLine && pen.widthF() == 1 && m_s.rop2 == R2CopyPen) {
+            // A one-pixel frame and its inside, as whole pixels: Qt fills rectangles
+            // several times faster than it strokes them.
+            const QRect px(QPoint(int(std::round(shown.left())), int(std::round(shown.top()))),
+                QPoint(int(std::round(shown.right())) - 1, int(std::round(shown.bottom())) - 1));
+            if (px.isEmpty())
+                return;
+            if (m_painter.brush().style() == Qt::SolidPattern)
+                m_painter.fillRect(px.adjusted(1, 1, -1, -1), m_painter.brush().color());
+            const QColor c = pen.color();
+            m_painter.fillRect(QRect(px.left(), px.top(), px.width(), 1), c);
+            m_painter.fillRect(QRect(px.left(), px.bottom(), px.width(), 1), c);
+            m_painter.fillRect(QRect(px.left(), px.top(), 1, px.height()), c);
+            m_painter.fillRect(QRect(px.right(), px.top(), 1, px.height()), c);
+            return;
+        }
+        m_painter.drawRect(shown);
     }
 }
 
@@ -776,7 +839,7 @@ void GdiContext::setPixel(QPointF p, const QColor &color)
     if (recording())
         return;
     applyClip();
-    m_painter.setTransform(m_deviceToTarget);
+    setPainterTransform(m_deviceToTarget);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     const QPointF d = m_page.map(p);
     m_painter.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), color);
@@ -991,9 +1054,9 @@ void GdiContext::frameRegion(const QPainterPath &device, const Brush &brush, QSi
 void GdiContext::invertRegion(const QPainterPath &device)
 {
     applyClip();
-    m_painter.setTransform(m_deviceToTarget);
+    setPainterTransform(m_deviceToTarget);
     m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    setAntialiasing(false);
     m_painter.fillPath(device, Qt::black);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

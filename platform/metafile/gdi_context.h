@@ -14,6 +14,7 @@
 
 #include <array>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -27,6 +28,7 @@ inline constexpr int maxSaveDepth = 1024;
 inline constexpr int maxPathElements = 1'000'000;
 
 struct Pen {
+    bool operator==(const Pen &) const = default;
     int style = 0; ///< PS_* style, end cap, join and type bits
     double width = 0; ///< logical units; 0 is one device pixel
     QColor color = Qt::black;
@@ -43,6 +45,7 @@ struct Brush {
 };
 
 struct Font {
+    bool operator==(const Font &) const = default;
     double height = 0; ///< logical units; negative: character height, positive: cell height
     double width = 0;
     int escapement = 0; ///< tenths of a degree, counter-clockwise
@@ -213,12 +216,17 @@ private:
     void addToPath(const QPainterPath &logical);
     /// Sets the painter for drawing logical shapes with the current objects; false when the
     /// mix mode draws nothing.
-    bool prepare(bool stroke, bool fill, const QTransform &transform);
+    /// With `painterTransform`, the painter draws in that transform, without antialiasing,
+    /// while the pen is sized for `transform`.
+    bool prepare(bool stroke, bool fill, const QTransform &transform, const QTransform *painterTransform = nullptr);
+    void setPainterTransform(const QTransform &transform);
+    void setAntialiasing(bool on);
     void applyClip();
-    QPen qtPen(const QTransform &transform) const;
+    QPen qtPen(const QTransform &transform);
+    QPen makePen(const QTransform &transform) const;
     QBrush qtBrush(const Brush &brush) const;
+    QBrush solidBrush(const QColor &color);
     void drawShape(const QPainterPath &logical, bool stroke, bool fill);
-    QRawFont rawFont(const Font &font, double pixelSize);
     QRectF insideFrame(const QRectF &box) const;
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
     void combineClip(const QPainterPath &device, int mode, const std::optional<QRectF> &rect = std::nullopt);
@@ -236,7 +244,37 @@ private:
     QPainterPath m_path; ///< device units
     int m_pathElements = 0;
     bool m_clipDirty = true;
-    QHash<QString, QRawFont> m_fonts;
+    /// A font at one size, with the glyphs and advances of the ASCII characters looked up
+    /// once: most text in metafiles is made of them.
+    struct SizedFont {
+        QRawFont raw;
+        double ascent = 0;
+        double descent = 0;
+        double averageCharWidth = 0;
+        std::array<quint32, 128> glyph {};
+        std::array<double, 128> advance {};
+        std::array<bool, 128> known {};
+    };
+    /// The face, weight and size of `font` drawn `em` target pixels high (a positive height
+    /// being the cell's); null when no font can be had.
+    SizedFont *sizedFont(const Font &font, double em);
+    SizedFont *fontAtSize(const Font &font, double pixelSize);
+    std::unordered_map<QString, SizedFont> m_fonts; // nodes stay put: the memo points into it
+    /// The font the last text record used, looked up again only when it changes.
+    struct FontMemo {
+        Font font;
+        double em = -1;
+        SizedFont *sized = nullptr;
+    } m_lastFont;
+    /// The pen and brush last made for the painter, made again only when they change.
+    struct PenMemo {
+        Pen pen;
+        double scale = -1;
+        QPen qt;
+    } m_lastPen;
+    QBrush m_lastBrush;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
 };
 
 /// A colour from a COLORREF; palette-relative values are taken as plain RGB.

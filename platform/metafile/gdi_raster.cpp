@@ -56,8 +56,8 @@ void GdiContext::blit(const Blit &b)
         return;
     const int code = int((b.rop >> 16) & 0xff);
     applyClip();
-    m_painter.setTransform(m_full);
-    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    setPainterTransform(m_full);
+    setAntialiasing(false);
 
     const auto mode = b.image.isNull() ? std::nullopt : sourceMode(code);
     if (!mode || b.alphaBlend) {
@@ -141,7 +141,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
     if (recording())
         return;
     applyClip();
-    m_painter.setTransform(m_full);
+    setPainterTransform(m_full);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setPen(Qt::NoPen);
     const auto vertex = [&](quint32 i) -> const std::pair<QPointF, QColor> * {
@@ -157,7 +157,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
                 a->first, mode == 0 ? QPointF(b->first.x(), a->first.y()) : QPointF(a->first.x(), b->first.y()));
             g.setColorAt(0, a->second);
             g.setColorAt(1, b->second);
-            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            setAntialiasing(false);
             m_painter.fillRect(r, g);
         } else if (mode == 2) {
             const auto *a = vertex(shape[0]), *b = vertex(shape[1]), *c = vertex(shape[2]);
@@ -174,7 +174,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
                     float(w * a->second.greenF() + u * b->second.greenF() + v * c->second.greenF()),
                     float(w * a->second.blueF() + u * b->second.blueF() + v * c->second.blueF()));
             };
-            m_painter.setRenderHint(QPainter::Antialiasing, false);
+            setAntialiasing(false);
             for (int i = 0; i < n; ++i) {
                 for (int j = 0; i + j < n; ++j) {
                     const double u = double(i) / n, v = double(j) / n, s = 1.0 / n;
@@ -188,7 +188,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             }
         }
     }
-    m_painter.setRenderHint(QPainter::Antialiasing, true);
+    setAntialiasing(true);
 }
 
 } // namespace lumbrix::metafile

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -79,23 +80,44 @@ double length(QPointF p)
 
 } // namespace
 
-QRawFont GdiContext::rawFont(const Font &font, double pixelSize)
+GdiContext::SizedFont *GdiContext::fontAtSize(const Font &font, double pixelSize)
 {
     const int weight = font.weight <= 0 ? 400 : std::clamp(font.weight, 1, 1000);
-    const QString family = familyFor(font);
-    const QString key = family + QLatin1Char('|') + QString::number(weight) + QLatin1String(font.italic ? "|i" : "|r");
+    // Sizes are kept to quarter pixels, and each size made once: a font at a new size is a
+    // new font engine with an empty glyph cache.
+    const double size = std::max(0.25, std::round(pixelSize * 4) / 4);
+    const QString key = font.face + QLatin1Char('|') + QString::number(font.pitchAndFamily) + QLatin1Char('|')
+        + QString::number(weight) + QLatin1String(font.italic ? "|i|" : "|r|") + QString::number(size);
     auto found = m_fonts.find(key);
     if (found == m_fonts.end()) {
-        QFont qfont(family);
+        QFont qfont(familyFor(font));
         qfont.setPixelSize(64);
         qfont.setWeight(QFont::Weight(weight));
         qfont.setItalic(font.italic);
-        found = m_fonts.insert(key, QRawFont::fromFont(qfont));
+        SizedFont sized;
+        sized.raw = QRawFont::fromFont(qfont);
+        sized.raw.setPixelSize(size);
+        sized.ascent = sized.raw.ascent();
+        sized.descent = sized.raw.descent();
+        sized.averageCharWidth = sized.raw.averageCharWidth();
+        found = m_fonts.emplace(key, std::move(sized)).first;
     }
-    QRawFont raw = *found;
-    // Sizes are kept to quarter pixels so that a chart's many labels share glyph caches.
-    raw.setPixelSize(std::max(0.25, std::round(pixelSize * 4) / 4));
-    return raw;
+    return found->second.raw.isValid() ? &found->second : nullptr;
+}
+
+GdiContext::SizedFont *GdiContext::sizedFont(const Font &font, double em)
+{
+    if (m_lastFont.em == em && m_lastFont.font == font)
+        return m_lastFont.sized;
+    SizedFont *sized = fontAtSize(font, em);
+    if (sized && font.height > 0) {
+        // a positive height is the cell's: ascent and descent together
+        const double cell = sized->ascent + sized->descent;
+        if (cell > 0)
+            sized = fontAtSize(font, std::min(em * em / cell, maxTextPixels));
+    }
+    m_lastFont = {font, em, sized};
+    return sized;
 }
 
 void GdiContext::text(const TextRun &run)
@@ -108,11 +130,11 @@ void GdiContext::text(const TextRun &run)
     const QTransform &t = m_full;
 
     applyClip();
-    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    m_painter.setBackgroundMode(Qt::TransparentMode);
+    // Glyphs are smoothed by the text hint, whatever the antialiasing of shapes.
+    if (m_painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if ((run.options & EtoOpaque) && !run.rect.isNull()) {
-        m_painter.setTransform(t);
+        setPainterTransform(t);
         m_painter.fillRect(run.rect.normalized(), m_s.bkColor);
     }
     if (run.text.isEmpty())
@@ -128,15 +150,10 @@ void GdiContext::text(const TextRun &run)
     if (!std::isfinite(em) || em < 0.5)
         return;
     em = std::min(em, maxTextPixels);
-    QRawFont raw = rawFont(f, em);
-    if (!raw.isValid())
+    SizedFont *sized = sizedFont(f, em);
+    if (!sized)
         return;
-    if (f.height > 0) {
-        // a positive height is the cell's: ascent and descent together
-        const double cell = raw.ascent() + raw.descent();
-        if (cell > 0)
-            raw = rawFont(f, std::min(em * em / cell, maxTextPixels));
-    }
+    const QRawFont &raw = sized->raw;
 
     // The escapement is counter-clockwise in logical units as they appear on the page.
     const double angle = f.escapement / 10.0 * M_PI / 180;
@@ -149,13 +166,38 @@ void GdiContext::text(const TextRun &run)
     along /= perLogical;
     const QPointF glyphUp(along.y(), -along.x());
     double stretch = 1;
-    if (f.width != 0 && raw.averageCharWidth() > 0)
-        stretch = std::clamp(std::abs(f.width) * sx / raw.averageCharWidth(), 0.05, 20.0);
+    if (f.width != 0 && sized->averageCharWidth > 0)
+        stretch = std::clamp(std::abs(f.width) * sx / sized->averageCharWidth, 0.05, 20.0);
 
-    const QList<quint32> glyphs = raw.glyphIndexesForString(run.text);
+    // The buffers are the context's, so that a chart's thousands of labels reuse them.
+    QList<quint32> &glyphs = m_glyphs;
+    QVarLengthArray<double, 64> natural;
+    const bool ascii = std::all_of(run.text.begin(), run.text.end(), [](QChar c) {
+        return c.unicode() < 128;
+    });
+    if (ascii) {
+        glyphs.resize(run.text.size());
+        natural.resize(run.text.size());
+        for (qsizetype i = 0; i < run.text.size(); ++i) {
+            const char16_t c = run.text[i].unicode();
+            if (!sized->known[c]) {
+                const QList<quint32> one = raw.glyphIndexesForString(QString(QChar(c)));
+                sized->glyph[c] = one.value(0);
+                sized->advance[c] = raw.advancesForGlyphIndexes(one).value(0).x();
+                sized->known[c] = true;
+            }
+            glyphs[i] = sized->glyph[c];
+            natural[i] = sized->advance[c];
+        }
+    } else {
+        glyphs = raw.glyphIndexesForString(run.text);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        for (const QPointF &a : advances)
+            natural.append(a.x());
+    }
     const qsizetype count = glyphs.size();
-    QList<QPointF> positions(count);
-    const QList<QPointF> natural = run.dx.empty() ? raw.advancesForGlyphIndexes(glyphs) : QList<QPointF>();
+    QList<QPointF> &positions = m_positions;
+    positions.resize(count);
     const double extra = m_s.charExtra * perLogical / stretch;
     const size_t step = run.pdy ? 2 : 1;
     double x = 0;
@@ -165,7 +207,7 @@ void GdiContext::text(const TextRun &run)
         if (k < run.dx.size())
             x += std::clamp(run.dx[k], -1e7, 1e7) * perLogical / stretch;
         else if (i < natural.size())
-            x += natural[i].x() + extra;
+            x += natural[i] + extra;
     }
     const double width = x;
     double x0 = 0;
@@ -182,12 +224,12 @@ void GdiContext::text(const TextRun &run)
     double baseline = 0;
     switch (m_s.textAlign & TaVerticalMask) {
     case TaBottom:
-        baseline = -raw.descent();
+        baseline = -sized->descent;
         break;
     case TaBaseline:
         break;
     default: // top
-        baseline = raw.ascent();
+        baseline = sized->ascent;
     }
 
     const QPointF p = t.map(reference);
@@ -195,14 +237,29 @@ void GdiContext::text(const TextRun &run)
     if (!std::isfinite(glyphSpace.determinant()))
         return;
     if (run.options & EtoClipped) {
-        m_painter.setTransform(t);
+        setPainterTransform(t);
         m_painter.setClipRect(run.rect.normalized(), m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
         m_clipDirty = true;
     }
-    m_painter.setTransform(glyphSpace);
-    if (m_s.bkOpaque)
-        m_painter.fillRect(QRectF(x0, baseline - raw.ascent(), width, raw.ascent() + raw.descent()), m_s.bkColor);
-    m_painter.setPen(m_s.textColor);
+    // Upright text without stretching is drawn in target pixels, so the painter keeps the
+    // transform that rectangles and other text use: changing it costs as much as the text.
+    QPointF at(x0, baseline);
+    if (glyphSpace.type() <= QTransform::TxTranslate) {
+        // Whole pixels, as GDI places glyphs: sharper, and each glyph is rendered once
+        // rather than once for every fraction of a pixel it lands on.
+        setPainterTransform(QTransform());
+        at = QPointF(std::round(at.x() + p.x()), std::round(at.y() + p.y()));
+        for (QPointF &g : positions)
+            g.setX(std::round(g.x()));
+    } else {
+        setPainterTransform(glyphSpace);
+    }
+    if (m_s.bkOpaque) {
+        const QRectF cell(at.x(), at.y() - sized->ascent, width, sized->ascent + sized->descent);
+        m_painter.fillRect(cell, m_s.bkColor);
+    }
+    if (m_painter.pen().color() != m_s.textColor || m_painter.pen().widthF() != 1)
+        m_painter.setPen(QPen(m_s.textColor));
 
     QGlyphRun glyphRun;
     glyphRun.setRawFont(raw);
@@ -210,7 +267,7 @@ void GdiContext::text(const TextRun &run)
     glyphRun.setPositions(positions);
     glyphRun.setUnderline(f.underline);
     glyphRun.setStrikeOut(f.strikeOut);
-    m_painter.drawGlyphRun(QPointF(x0, baseline), glyphRun);
+    m_painter.drawGlyphRun(at, glyphRun);
 
     // Characters the face lacks are left to Qt's fallback fonts, one by one.
     if (glyphs.contains(0)) {
@@ -222,8 +279,8 @@ void GdiContext::text(const TextRun &run)
         const QList<uint> codes = run.text.toUcs4();
         for (qsizetype i = 0; i < count && i < codes.size(); ++i) {
             if (glyphs[i] == 0 && !QChar::isSpace(codes[i]))
-                m_painter.drawText(positions[i] + QPointF(x0, baseline),
-                    QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i]), 1));
+                m_painter.drawText(
+                    positions[i] + origin, QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i]), 1));
         }
     }
 

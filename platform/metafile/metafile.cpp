@@ -52,7 +52,7 @@ bool wmfDraws(quint32 type)
     }
 }
 
-Result<Metafile> parseWmf(Metafile mf)
+Result<Metafile> parseWmf(Metafile mf, Keep keep)
 {
     const auto *p = reinterpret_cast<const uchar *>(mf.data.constData());
     const qsizetype n = mf.data.size();
@@ -86,6 +86,8 @@ Result<Metafile> parseWmf(Metafile mf)
     QPointF windowOrg;
     std::optional<QSizeF> windowExt;
     bool drawn = false;
+    if (keep == Keep::Records || !placeable)
+        mf.records.reserve(size_t(n / 32));
     qsizetype pos = start + 18;
     while (true) {
         if (n - pos < 6) {
@@ -100,7 +102,9 @@ Result<Metafile> parseWmf(Metafile mf)
         }
         if (function == wmf::Eof)
             break;
-        mf.records.push_back({function, pos, qsizetype(bytes)});
+        // the records are kept when the size must be drawn out of them
+        if (keep == Keep::Records || !placeable)
+            mf.records.push_back({function, pos, qsizetype(bytes)});
         // A file without the placeable header is sized from the window it sets up before
         // drawing (the first extent if it only sets one later).
         if (!placeable && bytes >= 10 && (!drawn || !windowExt)) {
@@ -148,7 +152,7 @@ EmfPlus emfPlusKind(const uchar *record, qsizetype size)
     return (flags & 1) ? EmfPlus::Dual : EmfPlus::Only;
 }
 
-Result<Metafile> parseEmf(Metafile mf)
+Result<Metafile> parseEmf(Metafile mf, Keep keep)
 {
     const auto *p = reinterpret_cast<const uchar *>(mf.data.constData());
     const qsizetype n = mf.data.size();
@@ -206,6 +210,8 @@ Result<Metafile> parseEmf(Metafile mf)
     }
 
     EmfPlus plus = EmfPlus::None;
+    if (keep == Keep::Records)
+        mf.records.reserve(size_t(n / 64));
     qsizetype pos = headerSize;
     while (true) {
         if (n - pos < 8) {
@@ -222,7 +228,8 @@ Result<Metafile> parseEmf(Metafile mf)
             break;
         if (type == emf::Comment && plus == EmfPlus::None)
             plus = emfPlusKind(p + pos, size);
-        mf.records.push_back({type, pos, qsizetype(size)});
+        if (keep == Keep::Records)
+            mf.records.push_back({type, pos, qsizetype(size)});
         pos += size;
     }
     if (plus == EmfPlus::Only)
@@ -259,7 +266,7 @@ qint64 mulDiv(qint64 value, qint64 numerator, qint64 denominator)
     return negative ? -q : q;
 }
 
-Result<Metafile> parseMetafile(QByteArray data)
+Result<Metafile> parseMetafile(QByteArray data, Keep keep)
 {
     if (data.isEmpty())
         return Result<Metafile>::failure(reason::emptyFile());
@@ -267,11 +274,11 @@ Result<Metafile> parseMetafile(QByteArray data)
     mf.data = std::move(data);
     if (looksLikeEmf(mf.data)) {
         mf.kind = Kind::Emf;
-        return parseEmf(std::move(mf));
+        return parseEmf(std::move(mf), keep);
     }
     if (looksLikeWmf(mf.data)) {
         mf.kind = Kind::Wmf;
-        return parseWmf(std::move(mf));
+        return parseWmf(std::move(mf), keep);
     }
     return Result<Metafile>::failure(reason::unknownFormat());
 }

@@ -43,10 +43,14 @@ struct Metafile {
 bool looksLikeWmf(const QByteArray &head);
 bool looksLikeEmf(const QByteArray &head);
 
+/// How much of a file parseMetafile keeps: all records, or only what measuring needs.
+enum class Keep { Records, SizeOnly };
+
 /// Splits `data` into records, checking every record's size against the bytes that remain,
 /// and reads the natural size. Records after a fault are dropped and `truncated` is set; a
-/// file whose header is unusable, or which draws only in EMF+, fails with a reason.
-Result<Metafile> parseMetafile(QByteArray data);
+/// file whose header is unusable, or which draws only in EMF+, fails with a reason. With
+/// Keep::SizeOnly the records are checked but not kept (unless the size has to be drawn out).
+Result<Metafile> parseMetafile(QByteArray data, Keep keep = Keep::Records);
 
 /// MulDiv's rounding: `value * numerator / denominator` to the nearest whole number, halves
 /// away from zero.
