@@ -542,6 +542,14 @@ int benchMetafiles(const QString &photo, int runs)
         pixels.height(),
         runs);
     std::printf("  JPEG %dx%d: %8.1f\n", pixels.width(), pixels.height(), jpegMs);
+    // For reference: a photo as large as the chart is at 96 dpi, shrunk to fit like it.
+    const QSize natural(int(std::lround(size->width() * 96 / 2540.0)), int(std::lround(size->height() * 96 / 2540.0)));
+    const QString naturalJpeg = dir.filePath(QStringLiteral("natural.jpg"));
+    picture.scaled(natural, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(naturalJpeg, "JPEG", 90);
+    const double naturalMs = medianCpuMs(runs, [&] {
+        displayOurs(naturalJpeg);
+    });
+    std::printf("  JPEG %dx%d, shrunk to fit (for reference): %8.1f\n", natural.width(), natural.height(), naturalMs);
     bool met = true;
     for (const auto &[path, name] : {std::pair(emf, "EMF"), std::pair(wmf, "WMF")}) {
         if (!displayOurs(path)) {
