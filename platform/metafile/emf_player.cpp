@@ -43,7 +43,9 @@ std::optional<QPainterPath> readRegionData(RecordReader &r, qint64 bytes)
     rects.reserve(qsizetype(count));
     for (quint32 i = 0; i < count; ++i) {
         const QRectF rect = r.rect32();
-        if (rect.width() > 0 && rect.height() > 0 && rect.width() < 1e8 && rect.height() < 1e8)
+        const bool sane
+            = std::abs(rect.left()) < 1e8 && std::abs(rect.top()) < 1e8 && rect.width() < 1e8 && rect.height() < 1e8;
+        if (sane && rect.width() > 0 && rect.height() > 0)
             rects.append(QRect(int(rect.left()), int(rect.top()), int(rect.width()), int(rect.height())));
     }
     r.seek(end);
@@ -157,7 +159,7 @@ bool EmfPlayer::textRecord(RecordReader &r, bool wide, bool poly)
     const quint32 strings = r.u32();
     if (!r.has(strings, 36))
         return false;
-    for (quint32 i = 0; i < strings; ++i) {
+    for (quint32 i = 0; i < strings && !m_dc.expired(); ++i) {
         if (!emrText(r, wide))
             return false;
     }
@@ -255,7 +257,7 @@ bool EmfPlayer::dibits(RecordReader &r, quint32 type)
     const uchar *info = r.bytesAt(offBmi, cbBmi);
     const bool bottomUp = info && dibBottomUp(info, cbBmi);
     // bottom-up bitmaps count source rows from the bottom
-    b.source = QRectF(sx, bottomUp ? b.image.height() - sy - scy : sy, scx, scy);
+    b.source = QRectF(sx, bottomUp ? double(b.image.height()) - sy - scy : sy, scx, scy);
     b.dest = QRectF(x, y, cx, cy);
     m_dc.blit(b);
     return true;
@@ -694,7 +696,7 @@ bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
     EmfPlayer player(mf, dc);
     int n = 0;
     for (const Record &record : mf.records) {
-        if (++n % 64 == 0 && deadline.hasExpired())
+        if (++n % 8 == 0 && deadline.hasExpired())
             return false;
         // A damaged record is left out; its neighbours are bounded by their own sizes.
         player.play(record);

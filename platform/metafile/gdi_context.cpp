@@ -278,7 +278,7 @@ void GdiContext::selectObject(quint32 index)
     else if (const auto *font = std::get_if<Font>(o))
         m_s.font = *font;
     else if (const auto *region = std::get_if<Region>(o))
-        selectClipRegion(nullptr, RgnCopy), combineClip(toDevice(region->path), RgnCopy);
+        combineClip(toDevice(region->path), RgnCopy);
 }
 
 void GdiContext::deleteObject(quint32 index)
@@ -955,20 +955,32 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
         c.rect = *c.rect & *rect;
         return;
     }
-    const QPainterPath current = c.toPath();
+    QPainterPath current = c.toPath();
+    QPainterPath incoming = device;
+    // Combining shapes costs far more than linear time in their size: past this many
+    // elements a shape stands in by its bounding box.
+    constexpr int maxCombined = 20000;
+    if (current.elementCount() > maxCombined) {
+        current = QPainterPath();
+        current.addRect(c.toPath().boundingRect());
+    }
+    if (incoming.elementCount() > maxCombined) {
+        incoming = QPainterPath();
+        incoming.addRect(device.boundingRect());
+    }
     c.rect.reset();
     switch (mode) {
     case RgnAnd:
-        c.path = current.intersected(device);
+        c.path = current.intersected(incoming);
         break;
     case RgnOr:
-        c.path = current.united(device);
+        c.path = current.united(incoming);
         break;
     case RgnXor:
-        c.path = current.united(device).subtracted(current.intersected(device));
+        c.path = current.united(incoming).subtracted(current.intersected(incoming));
         break;
     case RgnDiff:
-        c.path = current.subtracted(device);
+        c.path = current.subtracted(incoming);
         break;
     default:
         break;
@@ -1048,7 +1060,9 @@ void GdiContext::frameRegion(const QPainterPath &device, const Brush &brush, QSi
     const QPointF stroke = m_page.map(QPointF(logicalStroke.width(), logicalStroke.height())) - m_page.map(QPointF());
     QPainterPathStroker stroker;
     stroker.setWidth(std::clamp(std::max(std::abs(stroke.x()), std::abs(stroke.y())) * 2, 1.0, 1e4));
-    fillRegion(stroker.createStroke(device).intersected(device), brush);
+    const QPainterPath frame = stroker.createStroke(device);
+    // the frame lies inside the region; large regions skip that costly trim
+    fillRegion(device.elementCount() > 20000 ? frame : frame.intersected(device), brush);
 }
 
 void GdiContext::invertRegion(const QPainterPath &device)

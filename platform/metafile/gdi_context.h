@@ -3,7 +3,7 @@
 #include "platform/metafile/metafile.h"
 
 #include <QColor>
-#include <QHash>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -208,6 +208,10 @@ public:
         const std::vector<std::array<quint32, 3>> &shapes,
         int mode);
 
+    /// Stops the long loops of a single record once playback has taken too long.
+    void setDeadline(const QDeadlineTimer &deadline) { m_deadline = deadline; }
+    bool expired() const { return m_deadline.hasExpired(); }
+
     /// The part of the device that shows in the target, in device units.
     QRectF visibleDevice() const { return m_visibleDevice; }
 
@@ -244,6 +248,7 @@ private:
     QPainterPath m_path; ///< device units
     int m_pathElements = 0;
     bool m_clipDirty = true;
+    QDeadlineTimer m_deadline {QDeadlineTimer::Forever};
     /// A font at one size, with the glyphs and advances of the ASCII characters looked up
     /// once: most text in metafiles is made of them.
     struct SizedFont {

@@ -147,7 +147,10 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
     const auto vertex = [&](quint32 i) -> const std::pair<QPointF, QColor> * {
         return i < vertices.size() ? &vertices[i] : nullptr;
     };
+    int done = 0;
     for (const auto &shape : shapes) {
+        if (++done % 64 == 0 && expired())
+            break;
         if (mode == 0 || mode == 1) {
             const auto *a = vertex(shape[0]), *b = vertex(shape[1]);
             if (!a || !b)
@@ -164,7 +167,9 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             if (!a || !b || !c)
                 continue;
             // Gouraud shading, approximated by small flat triangles.
-            constexpr int n = 16;
+            const QPolygonF corners = m_full.map(QPolygonF {a->first, b->first, c->first});
+            const QRectF extent = corners.boundingRect();
+            const int n = std::clamp(int(std::max(extent.width(), extent.height()) / 8), 1, 16);
             const auto at = [&](double u, double v) {
                 return a->first + (b->first - a->first) * u + (c->first - a->first) * v;
             };

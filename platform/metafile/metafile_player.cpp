@@ -14,6 +14,7 @@ void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target)
     painter.save();
     GdiContext dc(painter, mf, target);
     const QDeadlineTimer deadline(maxPlaybackMilliseconds);
+    dc.setDeadline(deadline);
     if (mf.kind == Kind::Wmf)
         playWmf(mf, dc, deadline);
     else

@@ -148,10 +148,8 @@ bool WmfPlayer::text(RecordReader &r, bool extended)
         run.reference = reversedPoint(r);
         count = r.i16();
         run.options = r.u16();
-        // the box is there when it is used, or when the record leaves room for it
         const qint64 textBytes = (qint64(count) + 1) & ~qint64(1);
-        const bool box = (run.options & (EtoOpaque | EtoClipped)) || r.remaining() == textBytes + 8
-            || r.remaining() == textBytes + 8 + qint64(count) * 2;
+        const bool box = run.options & (EtoOpaque | EtoClipped);
         if (box) {
             const qint16 left = r.i16(), top = r.i16(), right = r.i16(), bottom = r.i16();
             run.rect = QRectF(QPointF(left, top), QPointF(right, bottom));
@@ -219,7 +217,7 @@ bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, q
         const QPointF dst = reversedPoint(r);
         b.image = trailingDib(r, params, size, &bottomUp);
         // bottom-up bitmaps count source rows from the bottom
-        const double top = bottomUp ? b.image.height() - sy - sh : sy;
+        const double top = bottomUp ? double(b.image.height()) - sy - sh : sy;
         b.source = QRectF(sx, top, sw, sh);
         b.dest = QRectF(dst, QSizeF(dw, dh));
         break;
@@ -395,7 +393,7 @@ bool WmfPlayer::play(const Record &record)
         bool bottomUp = false;
         Blit b;
         b.image = trailingDib(r, params, size, &bottomUp);
-        b.source = QRectF(sx, bottomUp ? b.image.height() - sy - h : sy, w, h);
+        b.source = QRectF(sx, bottomUp ? double(b.image.height()) - sy - h : sy, w, h);
         b.dest = QRectF(dst, QSizeF(w, h));
         if (r.ok())
             m_dc.blit(b);
@@ -505,7 +503,7 @@ bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
     WmfPlayer player(mf, dc);
     int n = 0;
     for (const Record &record : mf.records) {
-        if (++n % 64 == 0 && deadline.hasExpired())
+        if (++n % 8 == 0 && deadline.hasExpired())
             return false;
         // A damaged record is left out; its neighbours are bounded by their own sizes.
         player.play(record);

@@ -190,6 +190,8 @@ void MetafileTest::sizeFromHeader_data()
     QTest::newRow("EMF frame") << EmfWriter({123, 456, 1234, 567}).finish() << QSize(1234, 567);
     QTest::newRow("no placeable header: the window, as twips")
         << WmfWriter().window({-100, 0, 2880, 1440}).rect({0, 0, 10, 10}).finish() << QSize(5080, 2540);
+    QTest::newRow("no placeable header, no window: what it draws, as twips")
+        << WmfWriter().noPen().brush(Qt::red).rect({100, 50, 1440, 720}).finish() << QSize(2540, 1270);
 }
 
 void MetafileTest::sizeFromHeader()
