@@ -33,6 +33,9 @@ private slots:
     void fontHeightSign();
     void clipping_data();
     void clipping();
+    void pens_data();
+    void pens();
+    void hatchedBrushShowsTheBackground();
     void arcDirection_data();
     void arcDirection();
     void bitmaps_data();
@@ -378,6 +381,83 @@ void MetafileTest::clipping()
     QFETCH(Probes, probes);
     const QString failures = probeFailures(play(bytes), probes);
     QVERIFY2(failures.isEmpty(), qPrintable(failures));
+}
+
+void MetafileTest::pens_data()
+{
+    QTest::addColumn<QByteArray>("pen"); // records that make object 1 a pen
+    QTest::addColumn<int>("thinnest");
+    QTest::addColumn<int>("thickest"); // 0: no ink at all
+    QTest::addColumn<bool>("dashed");
+
+    const auto pen = [](int style, int width) {
+        return EmfWriter().record(emf::CreatePen, {1, style, width, 0, 0}).finish();
+    };
+    const auto extPen = [](int style, int width) {
+        return EmfWriter().record(emf::ExtCreatePen, {1, 0, 0, 0, 0, style, width, 0, 0, 0, 0}).finish();
+    };
+    QTest::newRow("null") << pen(gdi::PsNull, 0) << 0 << 0 << false;
+    QTest::newRow("width 0: one pixel") << pen(gdi::PsSolid, 0) << 1 << 2 << false;
+    QTest::newRow("60 units: six pixels") << pen(gdi::PsSolid, 60) << 5 << 7 << false;
+    QTest::newRow("dashes") << pen(gdi::PsDash, 0) << 1 << 2 << true;
+    QTest::newRow("a wide plain pen draws dashes solid") << pen(gdi::PsDash | gdi::PsEndcapFlat, 60) << 5 << 7 << false;
+    QTest::newRow("geometric pen keeps its dashes")
+        << extPen(gdi::PsGeometric | gdi::PsDash | gdi::PsEndcapFlat, 60) << 5 << 7 << true;
+    QTest::newRow("cosmetic pen: one device unit") << extPen(gdi::PsSolid, 60) << 1 << 2 << false;
+}
+
+void MetafileTest::pens()
+{
+    QFETCH(QByteArray, pen);
+    QFETCH(int, thinnest);
+    QFETCH(int, thickest);
+    QFETCH(bool, dashed);
+
+    // the pen's records, taken from a file of their own, then a line across the middle
+    EmfWriter w;
+    w.record(emf::SetBkMode, {1});
+    QByteArray bytes
+        = w.record(emf::SelectObject, {1}).record(emf::MoveToEx, {100, 500}).record(emf::LineTo, {900, 500}).finish();
+    bytes.insert(108, pen.mid(108).chopped(20));
+    const QImage image = play(bytes);
+    const QRect box = ink(image);
+    if (thickest == 0) {
+        QVERIFY(box.isNull());
+        return;
+    }
+    QVERIFY2(box.height() >= thinnest && box.height() <= thickest, qPrintable(QString::number(box.height())));
+    int runs = 0;
+    bool inside = false;
+    const int y = box.center().y();
+    for (int x = 0; x < image.width(); ++x) {
+        const bool inked = qRed(image.pixel(x, y)) < 160;
+        runs += inked && !inside;
+        inside = inked;
+    }
+    QCOMPARE(runs > 1, dashed);
+}
+
+void MetafileTest::hatchedBrushShowsTheBackground()
+{
+    // A blue cross hatch on an opaque yellow background: both colours inside the square.
+    const QByteArray bytes
+        = EmfWriter()
+              .record(emf::SetBkColor, Fields().color(Qt::yellow))
+              .record(emf::CreateBrushIndirect, Fields().i32({1, gdi::BsHatched}).color(Qt::blue).i32({4}))
+              .record(emf::SelectObject, {1})
+              .noPen()
+              .rect({100, 100, 800, 800})
+              .finish();
+    const QImage image = play(bytes);
+    int blues = 0, yellows = 0;
+    for (int y = 20; y < 80; ++y) {
+        for (int x = 20; x < 80; ++x) {
+            blues += image.pixel(x, y) == blue;
+            yellows += image.pixel(x, y) == yellow;
+        }
+    }
+    QVERIFY2(blues > 200 && yellows > 1000, qPrintable(QStringLiteral("%1 blue, %2 yellow").arg(blues).arg(yellows)));
+    QCOMPARE(image.pixel(5, 5), white);
 }
 
 void MetafileTest::arcDirection_data()
