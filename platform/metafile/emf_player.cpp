@@ -5,6 +5,7 @@
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
+#include "platform/metafile/text_encoding.h"
 #include "platform/picture/decoding.h"
 
 #include <QRegion>
@@ -139,10 +140,12 @@ bool EmfPlayer::emrText(RecordReader &r, bool wide)
             QString text(qsizetype(count), Qt::Uninitialized);
             for (quint32 i = 0; i < count; ++i)
                 text[i] = QChar(le16(chars + i * 2));
-            run.text = text;
+            const Font &font = m_dc.state().font;
+            run.text = isSymbolFont(font.charset, font.face) ? fromSymbolFont(text) : text;
         } else {
-            run.text = decodeAnsi(
-                QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)), m_dc.state().font.charset);
+            run.text = decodeAnsi(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)),
+                m_dc.state().font.charset,
+                m_dc.state().font.face);
         }
         while (run.text.endsWith(QChar(0)))
             run.text.chop(1);
@@ -181,11 +184,15 @@ bool EmfPlayer::smallText(RecordReader &r)
     const uchar *chars = r.bytesAt(r.position(), count);
     if (!(run.options & EtoGlyphIndex)) {
         if (narrow) {
-            run.text = decodeAnsi(
-                QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)), m_dc.state().font.charset);
+            run.text = decodeAnsi(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)),
+                m_dc.state().font.charset,
+                m_dc.state().font.face);
         } else {
             for (quint32 i = 0; i < count; ++i)
                 run.text.append(QChar(r.u16()));
+            const Font &font = m_dc.state().font;
+            if (isSymbolFont(font.charset, font.face))
+                run.text = fromSymbolFont(run.text);
         }
     }
     m_dc.text(run);

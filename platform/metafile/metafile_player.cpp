@@ -52,49 +52,4 @@ QRectF drawnBounds(const Metafile &mf)
     return picture.boundingRect();
 }
 
-QString decodeAnsi(const QByteArray &bytes, int charset)
-{
-    // Windows-1252 differs from Latin-1 only in 0x80-0x9f; other code pages are read as
-    // Latin-1, which keeps their ASCII part right.
-    static const char16_t cp1252[32] = {0x20ac,
-        0x81,
-        0x201a,
-        0x192,
-        0x201e,
-        0x2026,
-        0x2020,
-        0x2021,
-        0x2c6,
-        0x2030,
-        0x160,
-        0x2039,
-        0x152,
-        0x8d,
-        0x17d,
-        0x8f,
-        0x90,
-        0x2018,
-        0x2019,
-        0x201c,
-        0x201d,
-        0x2022,
-        0x2013,
-        0x2014,
-        0x2dc,
-        0x2122,
-        0x161,
-        0x203a,
-        0x153,
-        0x9d,
-        0x17e,
-        0x178};
-    QString text(bytes.size(), Qt::Uninitialized);
-    const bool windows = charset == 0 || charset == 1;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar c = uchar(bytes[i]);
-        text[i] = QChar(windows && c >= 0x80 && c < 0xa0 ? cp1252[c - 0x80] : char16_t(c));
-    }
-    return text;
-}
-
 } // namespace lumbrix::metafile

@@ -29,7 +29,4 @@ QRectF drawnBounds(const Metafile &mf);
 bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);
 bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);
 
-/// ANSI text in the character set of a font.
-QString decodeAnsi(const QByteArray &bytes, int charset);
-
 } // namespace lumbrix::metafile

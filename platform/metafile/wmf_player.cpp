@@ -5,6 +5,7 @@
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
+#include "platform/metafile/text_encoding.h"
 
 #include <QRegion>
 
@@ -169,7 +170,7 @@ bool WmfPlayer::text(RecordReader &r, bool extended)
     while (bytes.endsWith('\0'))
         bytes.chop(1);
     if (!(run.options & EtoGlyphIndex))
-        run.text = decodeAnsi(bytes, m_dc.state().font.charset);
+        run.text = decodeAnsi(bytes, m_dc.state().font.charset, m_dc.state().font.face);
     m_dc.text(run);
     return true;
 }

@@ -31,6 +31,7 @@ private slots:
     void textPlacement_data();
     void textPlacement();
     void fontHeightSign();
+    void symbolFontDrawsItsOwnCharacters();
     void clipping_data();
     void clipping();
     void pens_data();
@@ -329,6 +330,19 @@ void MetafileTest::fontHeightSign()
     };
     const int character = letter(-400), cell = letter(400);
     QVERIFY2(character > cell && cell > 20, qPrintable(QStringLiteral("%1 and %2").arg(character).arg(cell)));
+}
+
+void MetafileTest::symbolFontDrawsItsOwnCharacters()
+{
+    // In the Symbol font "a" is alpha, and so is U+F061, the same code in the private use area.
+    const auto draw = [](const QString &text, int charset) {
+        return play(EmfWriter().font(1, -400, 0, QStringLiteral("Symbol"), charset).text({100, 100}, text).finish());
+    };
+    const QImage alpha = draw(QStringLiteral("\u03b1"), 0);
+    QVERIFY(!ink(alpha).isNull());
+    QCOMPARE(draw(QStringLiteral("a"), gdi::SymbolCharset), alpha);
+    QCOMPARE(draw(QStringLiteral("\uf061"), gdi::SymbolCharset), alpha);
+    QVERIFY(draw(QStringLiteral("a"), 0) != alpha);
 }
 
 void MetafileTest::clipping_data()
