@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for Lumbrix, builds it and starts it on the bundled samples.
 #   ./lumbrix.sh        install what is missing, build, start Lumbrix in samples/
-#   ./lumbrix.sh test   install what is missing, build, run the whole test suite headless
+#   ./lumbrix.sh test   install what is missing; build with warnings as errors and run the whole
+#                       test suite headless; build and run it again under AddressSanitizer and
+#                       UndefinedBehaviorSanitizer (build-asan/); check the formatting
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
 
 # Build tools, Qt 6 Widgets and Qt Test, the JPEG library and its tools (scaled decoding,
-# benchmark reference), Liberation fonts (the interface font), Xvfb for screenshots.
+# benchmark reference), Liberation fonts (the interface font), Xvfb for screenshots,
+# clang-format 14 for the format check.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6 libjpeg62-turbo-dev libjpeg-turbo-progs
-          fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth)
+          fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth clang-format git)
 
 install_missing() {
     local missing=()
@@ -27,19 +30,44 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# build DIR [CMAKE-OPTION...]: configure and build with warnings as errors.
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build build --parallel "$(nproc)"
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRIX_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)"
+}
+
+run_tests() {
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$1" --output-on-failure --parallel "$(nproc)"
+}
+
+# Every C++ file of the repository against .clang-format (clang-format 14, as Debian 12 has it).
+check_format() {
+    local files
+    files=$(git ls-files '*.h' '*.cpp' 2>/dev/null || find . -path ./build\* -prune -o \( -name '*.h' -o -name '*.cpp' \) -print)
+    echo "Checking the formatting of $(echo "$files" | wc -l) files with $(clang-format --version)"
+    echo "$files" | xargs clang-format --dry-run --Werror
 }
 
 install_missing
 case "${1:-run}" in
     test)
-        build
-        QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure
+        start=$SECONDS
+        echo "== Build (warnings are errors) and tests"
+        build build
+        run_tests build
+        echo "== The same under AddressSanitizer and UndefinedBehaviorSanitizer"
+        # Light optimisation and line tables only: half the compile time of -O2 -g, and the
+        # reports still name file and line.
+        build build-asan -DLUMBRIX_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
+        echo "== Formatting"
+        check_format
+        echo "All checks passed in $((SECONDS - start)) s."
         ;;
     run)
-        build
+        build build
         if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
             echo "Built, but there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set): run it from a desktop session, or as 'xvfb-run ./lumbrix.sh'." >&2
             exit 1

@@ -1,8 +1,9 @@
-#include "app/app_state.h"
 #include "app/look.h"
-#include "app/services.h"
+#include "core/app_state.h"
+#include "core/message_box.h"
+#include "core/secondary_window.h"
+#include "core/services.h"
 #include "main_window/frm_main.h"
-#include "platform/message_box.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
 
@@ -17,7 +18,8 @@ int main(int argc, char *argv[])
     lumbrix::SystemVolumes volumes;
     lumbrix::SystemMessageBoxes messages;
     lumbrix::DesktopUrlOpener urls;
-    lumbrix::Services services {volumes, messages, urls};
+    lumbrix::ModalWindowOpener windows;
+    lumbrix::Services services {volumes, messages, urls, windows};
 
     lumbrix::FrmMain frmMain(state, services);
     QObject::connect(&frmMain, &lumbrix::FrmMain::exitRequested, &app, &QCoreApplication::quit);

@@ -5,6 +5,7 @@
 
 #include "display/fit_picture.h"
 #include "platform/file_list.h"
+#include "platform/picture/jpeg_decoder.h"
 #include "platform/picture_service.h"
 
 #include <QCollator>
@@ -30,6 +31,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
+
+#include "tests/platform/picture/crafted_pictures.h"
 
 extern char **environ;
 
@@ -242,6 +245,16 @@ QString describe(const QString &path)
         .arg(double(size.width()) * size.height() / 1e6, 0, 'f', 1);
 }
 
+/// Whether the JPEG has several scans, so the decoder keeps all its coefficients.
+bool keepsCoefficients(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const auto info = readJpegInfo(file);
+    return info && info->fixedBytes > 0;
+}
+
 int benchDisplays(const QString &self, const QStringList &files, int runs)
 {
     QTemporaryDir dir;
@@ -321,7 +334,9 @@ int benchDisplays(const QString &self, const QStringList &files, int runs)
             plainMiB);
         QImageReader reader(file);
         const qint64 pixels = qint64(reader.size().width()) * reader.size().height();
-        if (jpeg && pixels >= 10'000'000) {
+        // Progressive files must decode every coefficient at full size whatever the scale:
+        // their goal is the work budget's (benchJpegBudget).
+        if (jpeg && pixels >= 10'000'000 && !keepsCoefficients(file)) {
             QStringList missed;
             if (ours > 1.5 * djpeg)
                 missed << QStringLiteral("ours > 1.5 x djpeg");
@@ -338,6 +353,98 @@ int benchDisplays(const QString &self, const QStringList &files, int runs)
                 "48 MP: at most 20 MiB above idle):\n%s\n\n",
         qPrintable(goalLines.join(QLatin1Char('\n'))));
     return goalsMet ? 0 : 1;
+}
+
+/// The JPEG work budget: what the header walk estimates for real photos and for crafted files
+/// at and over the budget, and what one display of each costs.
+int benchJpegBudget(const QString &self, const QStringList &jpegs, int runs)
+{
+    QTemporaryDir dir;
+    const QString tiny = dir.filePath(QStringLiteral("tiny.jpg"));
+    QImage(16, 16, QImage::Format_RGB32).save(tiny, "JPEG");
+    // Crafted: end-of-band scans that visit every block, grey unless said.
+    const struct {
+        const char *name;
+        int side;
+        bool colour;
+        int scans;
+    } crafted[] = {
+        {"edge-one-scan", 12640, false, 1}, // 2.5 million coefficient blocks
+        {"edge-500-scans", 5216, false, 500}, // 212 million visits
+        {"edge-colour-120-scans", 8000, true, 120},
+        {"over-17000-500-scans", 17000, false, 500},
+        {"over-17000-500-colour", 17000, true, 500},
+    };
+    QStringList files = jpegs;
+    for (const auto &c : crafted) {
+        const QString path = dir.filePath(QLatin1String(c.name) + QStringLiteral(".jpg"));
+        if (!test::writeFile(path, test::progressiveEobJpeg(c.side, c.side, c.colour, c.scans)))
+            return 1;
+        files << path;
+    }
+
+    std::printf("JPEG work budget: %lld block visits (a coefficient block kept for a later scan counts\n"
+                "as %d). work: the header walk's estimate; walk: CPU ms of that walk; ours: CPU ms of one\n"
+                "display (median of %d); MiB: peak memory one display adds.\n\n",
+        qlonglong(maxDecodeWork),
+        int(coefficientBlockWork),
+        runs);
+    std::printf("%-34s %-12s %9s %6s %7s %9s %8s  %s\n", "file", "size", "work M", "budget", "walk", "ours", "MiB", "");
+    double photoMs = 0;
+    double worstAcceptedMs = 0;
+    double worstWalkShare = 0;
+    for (const QString &file : files) {
+        QFile device(file);
+        if (!device.open(QIODevice::ReadOnly))
+            continue;
+        const auto info = readJpegInfo(device);
+        if (!info) {
+            std::printf("%-34s %s\n", qPrintable(QFileInfo(file).fileName()), qPrintable(info.error()));
+            continue;
+        }
+        const double walkMs = medianCpuMs(runs, [&] {
+            (void)readJpegInfo(device);
+        });
+        const bool shown = info->decodeWork <= maxDecodeWork;
+        QString why;
+        const double ours = medianCpuMs(shown ? runs : 3, [&] {
+            if (!displayOurs(file))
+                why = renderPicture(file, {1, 1}, {0, 0, 1, 1}).error();
+        });
+        const double mib = shown ? memoryMiB(self, QStringLiteral("ours"), file, tiny) : 0;
+        const QSize size = info->storedSize;
+        std::printf("%-34s %-12s %9.1f %5.0f%% %7.1f %9.1f %8.1f  %s\n",
+            qPrintable(QFileInfo(file).fileName().left(34)),
+            qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())),
+            double(info->decodeWork) / 1e6,
+            100.0 * double(info->decodeWork) / double(maxDecodeWork),
+            walkMs,
+            ours,
+            mib,
+            shown ? "shown" : qPrintable(QStringLiteral("refused: ") + why));
+        const bool photo = !QFileInfo(file).fileName().startsWith(QLatin1String("edge-"))
+            && !QFileInfo(file).fileName().startsWith(QLatin1String("over-"));
+        if (photo && info->fixedBytes > 0 && qint64(size.width()) * size.height() >= 40'000'000)
+            photoMs = std::max(photoMs, ours);
+        if (!photo && shown)
+            worstAcceptedMs = std::max(worstAcceptedMs, ours);
+        if (photo)
+            worstWalkShare = std::max(worstWalkShare, 2 * walkMs / ours); // measured and rendered
+    }
+    QStringList missed;
+    if (photoMs <= 0)
+        missed << QStringLiteral("no progressive photo of 40 MP or more to compare with");
+    else if (worstAcceptedMs > 1.5 * photoMs)
+        missed << QStringLiteral("a crafted file within the budget takes over 1.5 x the progressive 48 MP photo");
+    if (worstWalkShare > 0.05)
+        missed << QStringLiteral("the header walks take over 5% of a photo's display");
+    std::printf("\nGoals (crafted files within the budget take at most 1.5 x a progressive 48 MP photo: %.0f ms vs\n"
+                "%.0f ms; the two header walks of a display at most 5%% of it: worst %.1f%%): %s\n\n",
+        worstAcceptedMs,
+        photoMs,
+        100 * worstWalkShare,
+        missed.isEmpty() ? "met" : qPrintable(missed.join(QStringLiteral("; "))));
+    return missed.isEmpty() ? 0 : 1;
 }
 
 /// A folder of `count` files with photo-like names, most of them matching the pattern.
@@ -629,6 +736,13 @@ int main(int argc, char **argv)
         failures += benchMetafiles(pictures.value(0), runs);
     if (!pictures.isEmpty())
         failures += benchDisplays(self, pictures, runs);
+    QStringList jpegs;
+    for (const QString &p : pictures) {
+        if (p.endsWith(QLatin1String(".jpg"), Qt::CaseInsensitive))
+            jpegs << p;
+    }
+    if (!jpegs.isEmpty())
+        failures += benchJpegBudget(self, jpegs, runs);
     if (!listFolder.isEmpty())
         failures += benchListing(listFolder, listCount, runs);
     return failures == 0 ? 0 : 1;

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Runs the picture and listing benchmark on real photos. Builds nothing: build the
-# lumbrix_bench target first (cmake --build build --target lumbrix_bench).
+# Runs the picture and listing benchmark on real photos. Builds nothing: configure with
+# -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first
+# (cmake -S . -B build -DLUMBRIX_BENCH=ON && cmake --build build --target lumbrix_bench).
 #   bench/run.sh [BUILD-DIR]          default BUILD-DIR: build
 # Fetches the photos with ../shared/data/photos.sh (or $LUMBRIX_PHOTOS_SCRIPT), then makes a
 # 48-megapixel JPEG by tiling four 12-megapixel photos losslessly with jpegtran, a large BMP
-# of it with djpeg, and a folder of 30,000 empty files, all under $LUMBRIX_BENCH_DIR
-# (default /tmp/lumbrix-bench). Nothing of this belongs in the repository.
+# of it with djpeg, progressive copies of the JPEGs, and a folder of 30,000 empty files, all
+# under $LUMBRIX_BENCH_DIR (default /tmp/lumbrix-bench). Nothing of this belongs in the
+# repository.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 bench=$build/lumbrix_bench
-[ -x "$bench" ] || { echo "no $bench: build the lumbrix_bench target first" >&2; exit 1; }
+[ -x "$bench" ] || { echo "no $bench: configure with -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first" >&2; exit 1; }
 for tool in jpegtran djpeg rdjpgcom; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (Debian package libjpeg-turbo-progs)" >&2; exit 1; }
 done
@@ -45,11 +47,20 @@ fi
 bmp=$work/large-48mp.bmp
 [ -s "$bmp" ] || { djpeg -bmp -outfile "$bmp.part" "$big" && mv "$bmp.part" "$bmp"; }
 
+# The same photos made progressive (losslessly, libjpeg's standard scans), for the JPEG
+# work budget.
+progressive=()
+for f in "${photos[@]:0:4}" "$big"; do
+    p=$work/progressive-$(basename "${f%.*}").jpg
+    [ -s "$p" ] || { jpegtran -copy all -progressive "$f" > "$p.part" && mv "$p.part" "$p"; }
+    progressive+=("$p")
+done
+
 status=0
 # The metafile charts are made by the benchmark itself; their JPEG yardstick is cut from the
 # first photo. A platform plugin is needed for the fonts their text is drawn in.
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" --runs 9 --list-folder "$work/list-30000" --list-count 30000 \
-    --metafiles "${photos[@]:0:4}" "$big" "$bmp" || status=$?
+    --metafiles "${photos[@]:0:4}" "$big" "$bmp" "${progressive[@]}" || status=$?
 
 # The listing should look at no file one by one: count the stat calls of one listing.
 if command -v strace >/dev/null; then

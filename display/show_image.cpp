@@ -1,11 +1,11 @@
 #include "display/show_image.h"
 
-#include "app/app_state.h"
-#include "app/status_bar.h"
-#include "app/twip_layout.h"
+#include "core/app_state.h"
+#include "core/twip_layout.h"
 #include "display/fit_picture.h"
-#include "display/picture_area.h"
 #include "platform/picture_service.h"
+#include "widgets/picture_area.h"
+#include "widgets/status_bar.h"
 
 #include <cmath>
 

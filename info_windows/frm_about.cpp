@@ -43,20 +43,6 @@ constexpr ControlLayout Layout[] = {
     {"cmdAboutOk", "fraAbout", {6870, 7350, 1365, 420}, 0, "Done", "Back to Lumbrix"},
 };
 
-QGroupBox *makeFrame(QWidget *window, const char *name)
-{
-    auto *frame = new QGroupBox(window);
-    frame->setObjectName(QString::fromLatin1(name));
-    return frame;
-}
-
-QPlainTextEdit *makeTextBox(QWidget *window, const char *name)
-{
-    auto *box = new QPlainTextEdit(window);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
-
 } // namespace
 
 QFont aboutTitleFont()
@@ -85,27 +71,26 @@ FrmAbout::FrmAbout(UrlOpener &urls, QWidget *parent)
         ClientWidth,
         ClientHeight)
     , m_urls(urls)
-    , fraAbout(makeFrame(this, "fraAbout"))
+    , fraAbout(makeControl<QGroupBox>(this, "fraAbout"))
     , lblAboutTitle(makeLabel(this, "lblAboutTitle", false))
-    , fraAboutVersion(makeFrame(this, "fraAboutVersion"))
+    , fraAboutVersion(makeControl<QGroupBox>(this, "fraAboutVersion"))
     , lblAboutVersion(makeLabel(this, "lblAboutVersion", true))
-    , fraAboutReadMe(makeFrame(this, "fraAboutReadMe"))
-    , txtAboutReadMe(makeTextBox(this, "txtAboutReadMe"))
-    , fraAboutFreeware(makeFrame(this, "fraAboutFreeware"))
-    , txtAboutFreeware(makeTextBox(this, "txtAboutFreeware"))
-    , fraAboutDisclaimer(makeFrame(this, "fraAboutDisclaimer"))
-    , txtAboutDisclaimer(makeTextBox(this, "txtAboutDisclaimer"))
+    , fraAboutReadMe(makeControl<QGroupBox>(this, "fraAboutReadMe"))
+    , txtAboutReadMe(makeControl<QPlainTextEdit>(this, "txtAboutReadMe"))
+    , fraAboutFreeware(makeControl<QGroupBox>(this, "fraAboutFreeware"))
+    , txtAboutFreeware(makeControl<QPlainTextEdit>(this, "txtAboutFreeware"))
+    , fraAboutDisclaimer(makeControl<QGroupBox>(this, "fraAboutDisclaimer"))
+    , txtAboutDisclaimer(makeControl<QPlainTextEdit>(this, "txtAboutDisclaimer"))
     , imgAbout(makePicture(this, "imgAbout", InfoPicturePath))
-    , fraAboutCorvane(makeFrame(this, "fraAboutCorvane"))
+    , fraAboutCorvane(makeControl<QGroupBox>(this, "fraAboutCorvane"))
     , lblAboutWebsite(makeLabel(this, "lblAboutWebsite", false))
-    , cmdAboutOk(new QPushButton(this))
+    , cmdAboutOk(makeControl<QPushButton>(this, "cmdAboutOk"))
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Lumbrix"));
     setWindowIcon(QIcon(QString::fromLatin1(InfoIconPath)));
     placeOnScreen(ScreenLeft, ScreenTop);
 
-    cmdAboutOk->setObjectName(QStringLiteral("cmdAboutOk"));
     applyLayout(this, Layout);
 
     const QFont bold = boldInterfaceFont();

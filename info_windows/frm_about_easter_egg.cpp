@@ -32,18 +32,16 @@ FrmAboutEasterEgg::FrmAboutEasterEgg(QWidget *parent)
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint,
         ClientWidth,
         ClientHeight)
-    , fraEasterEgg(new QGroupBox(this))
+    , fraEasterEgg(makeControl<QGroupBox>(this, "fraEasterEgg"))
     , Image1(makePicture(this, "Image1", DedicationPicturePath))
     , lblEasterEgg1(makeLabel(this, "lblEasterEgg1", true))
     , lblEasterEgg2(makeLabel(this, "lblEasterEgg2", true))
     , lblEasterEgg3(makeLabel(this, "lblEasterEgg3", true))
-    , cmdCloseEasterEgg(new QPushButton(this))
+    , cmdCloseEasterEgg(makeControl<QPushButton>(this, "cmdCloseEasterEgg"))
 {
     setObjectName(QStringLiteral("frmAboutEasterEgg"));
     setWindowTitle(QStringLiteral("Easter Egg... for Orsine"));
 
-    fraEasterEgg->setObjectName(QStringLiteral("fraEasterEgg"));
-    cmdCloseEasterEgg->setObjectName(QStringLiteral("cmdCloseEasterEgg"));
     applyLayout(this, Layout);
 
     Image1->setScaledContents(true); // stretched to its box, proportions and all

@@ -23,24 +23,25 @@ constexpr ControlLayout Layout[] = {
 
 } // namespace
 
-FrmHelp::FrmHelp(QWidget *parent)
-    : InfoDialog(parent,
-        // A top-level window of its own (with a task bar button), title bar with a close box only.
+FrmHelp::FrmHelp(QWidget *owner)
+    // A top-level window of its own, owned by no other window, so that desktops give it a task
+    // bar button; title bar with a close box only. `owner` only chooses the screen.
+    : InfoDialog(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
         ClientWidth,
         ClientHeight)
-    , txtHelp(new QPlainTextEdit(this))
-    , cmdHelpDone(new QPushButton(this))
+    , txtHelp(makeControl<QPlainTextEdit>(this, "txtHelp"))
+    , cmdHelpDone(makeControl<QPushButton>(this, "cmdHelpDone"))
     , imgAbout(makePicture(this, "imgAbout", InfoPicturePath))
 {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(QStringLiteral("Lumbrix - Help"));
     setWindowIcon(QIcon(QString::fromLatin1(InfoIconPath)));
+    if (owner)
+        setScreen(owner->screen());
     placeOnScreen(ScreenLeft, ScreenTop);
 
-    txtHelp->setObjectName(QStringLiteral("txtHelp"));
-    cmdHelpDone->setObjectName(QStringLiteral("cmdHelpDone"));
     applyLayout(this, Layout);
 
     setUpTextBox(txtHelp, QColor(192, 192, 192), boldInterfaceFont());

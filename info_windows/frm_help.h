@@ -9,13 +9,15 @@ class QPushButton;
 namespace lumbrix {
 
 /// The Help window: "Help.txt", read afresh at each opening, in one large editable box, and a
-/// "Done" button that closes it. Enter closes it from anywhere; Esc does not.
+/// "Done" button that closes it. Enter closes it from anywhere; Esc does not. Unlike the other
+/// secondary windows it has no parent window, so it gets its own task bar button.
 class FrmHelp : public InfoDialog
 {
     Q_OBJECT
 
 public:
-    explicit FrmHelp(QWidget *parent = nullptr);
+    /// `owner` (the main window) chooses the screen only.
+    explicit FrmHelp(QWidget *owner = nullptr);
 
 private:
     QPlainTextEdit *txtHelp;

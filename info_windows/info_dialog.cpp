@@ -20,7 +20,7 @@ QScreen *InfoDialog::targetScreen() const
 {
     if (parentWidget() && parentWidget()->screen())
         return parentWidget()->screen();
-    return QGuiApplication::primaryScreen();
+    return screen() ? screen() : QGuiApplication::primaryScreen();
 }
 
 void InfoDialog::placeOnScreen(int left, int top)
@@ -96,8 +96,7 @@ void setUpTextBox(QPlainTextEdit *box, const QColor &background, const QFont &fo
 
 QLabel *makeLabel(QWidget *window, const char *name, bool wrap)
 {
-    auto *label = new QLabel(window);
-    label->setObjectName(QString::fromLatin1(name));
+    auto *label = makeControl<QLabel>(window, name);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setWordWrap(wrap);

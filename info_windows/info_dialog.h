@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/twip_layout.h"
+#include "core/twip_layout.h"
 
 #include <QDialog>
 #include <QFont>

@@ -1,23 +1,23 @@
 #include "main_window/frm_main.h"
 
-#include "app/app_state.h"
-#include "app/secondary_window.h"
-#include "app/services.h"
-#include "app/status_bar.h"
-#include "app/twip_layout.h"
+#include "core/app_state.h"
+#include "core/message_box.h"
+#include "core/secondary_window.h"
+#include "core/services.h"
+#include "core/twip_layout.h"
 #include "display/nav_buttons.h"
-#include "display/picture_area.h"
 #include "display/show_image.h"
 #include "info_windows/frm_about.h"
 #include "info_windows/frm_about_easter_egg.h"
 #include "info_windows/frm_help.h"
 #include "main_window/file_pattern.h"
 #include "main_window/main_layout.h"
-#include "platform/drive_list.h"
-#include "platform/file_list.h"
-#include "platform/folder_list.h"
-#include "platform/message_box.h"
 #include "platform/volumes.h"
+#include "widgets/drive_list_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/folder_list_box.h"
+#include "widgets/picture_area.h"
+#include "widgets/status_bar.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -36,15 +36,9 @@ namespace lumbrix {
 
 namespace {
 
-template<typename W> W *named(W *widget, const char *name)
+QFrame *makeRule(QWidget *window, const char *name)
 {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QFrame *rule(const char *name)
-{
-    auto *frame = named(new QFrame, name);
+    auto *frame = makeControl<QFrame>(window, name);
     frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     return frame;
 }
@@ -65,6 +59,8 @@ FrmMain::FrmMain(AppState &state, Services &services, QWidget *parent)
 
     buildControls();
     applyLayout(this, mainLayout());
+    // The fit fills the area the layout gives: the border goes around it, not inside it.
+    picBoxMain->growBorderOutward();
 
     // The status bar runs along the bottom edge, across the whole width.
     const int barHeight = toPixels(MainStatusBarHeight);
@@ -90,72 +86,71 @@ FrmMain::~FrmMain() = default;
 
 void FrmMain::buildControls()
 {
-    picBoxMain = named(new PictureArea(this), "picBoxMain");
+    picBoxMain = makeControl<PictureArea>(this, "picBoxMain");
     picBoxMain->setFocusPolicy(Qt::TabFocus);
-    cmdFirst = named(new QPushButton(this), "cmdFirst");
-    cmdPrevious = named(new QPushButton(this), "cmdPrevious");
-    cmdNext = named(new QPushButton(this), "cmdNext");
-    cmdLast = named(new QPushButton(this), "cmdLast");
-    fraSelect = named(new QFrame(this), "fraSelect");
-    fraOptions = named(new QFrame(this), "fraOptions");
+    cmdFirst = makeControl<QPushButton>(this, "cmdFirst");
+    cmdPrevious = makeControl<QPushButton>(this, "cmdPrevious");
+    cmdNext = makeControl<QPushButton>(this, "cmdNext");
+    cmdLast = makeControl<QPushButton>(this, "cmdLast");
+    fraSelect = makeControl<QFrame>(this, "fraSelect");
+    fraOptions = makeControl<QFrame>(this, "fraOptions");
     for (QFrame *frame : {fraSelect, fraOptions})
         frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    sbrMain = named(new StatusBar({5000, 5000, 4500}, this), "sbrMain");
+    sbrMain = makeControl<StatusBar>(this, "sbrMain", QList<int> {5000, 5000, 4500});
 
-    drvSelect = named(new DriveListBox(m_services.volumes, this), "drvSelect");
-    dirSelect = named(new FolderListBox(this), "dirSelect");
-    filSelect = named(new FileListBox(this), "filSelect");
-    fraFormats = named(new QGroupBox(this), "fraFormats");
-    cmdFormatSet = named(new QPushButton(this), "cmdFormatSet");
+    drvSelect = makeControl<DriveListBox>(this, "drvSelect", m_services.volumes);
+    dirSelect = makeControl<FolderListBox>(this, "dirSelect");
+    filSelect = makeControl<FileListBox>(this, "filSelect");
+    fraFormats = makeControl<QGroupBox>(this, "fraFormats");
+    cmdFormatSet = makeControl<QPushButton>(this, "cmdFormatSet");
     for (const FormatBox &format : formatBoxes()) {
-        auto *box = named(new QCheckBox(this), format.name);
+        auto *box = makeControl<QCheckBox>(this, format.name);
         box->setChecked(format.tickedAtStart);
         m_formatBoxes.append(box);
     }
 
-    fraSlideOptions = named(new QGroupBox(this), "fraSlideOptions");
-    fraViewOptions = named(new QGroupBox(this), "fraViewOptions");
-    cmdFrmMainHelp = named(new QPushButton(this), "cmdFrmMainHelp");
-    cmdFrmMainAbout = named(new QPushButton(this), "cmdFrmMainAbout");
-    cmdExit = named(new QPushButton(this), "cmdExit");
+    fraSlideOptions = makeControl<QGroupBox>(this, "fraSlideOptions");
+    fraViewOptions = makeControl<QGroupBox>(this, "fraViewOptions");
+    cmdFrmMainHelp = makeControl<QPushButton>(this, "cmdFrmMainHelp");
+    cmdFrmMainAbout = makeControl<QPushButton>(this, "cmdFrmMainAbout");
+    cmdExit = makeControl<QPushButton>(this, "cmdExit");
 
-    fraSlideStartAt = named(new QFrame(this), "fraSlideStartAt");
-    fraAsLine1 = rule("fraAsLine1");
-    fraAsLine1->setParent(this);
-    lblSlideDelay = named(new QLabel(this), "lblSlideDelay");
-    txtSlideDelay = named(new QLineEdit(this), "txtSlideDelay");
+    fraSlideStartAt = makeControl<QFrame>(this, "fraSlideStartAt");
+    fraAsLine1 = makeRule(this, "fraAsLine1");
+    lblSlideDelay = makeControl<QLabel>(this, "lblSlideDelay");
+    txtSlideDelay = makeControl<QLineEdit>(this, "txtSlideDelay");
     txtSlideDelay->setMaxLength(2);
-    sliderSlideDelay = named(new QSlider(Qt::Horizontal, this), "sliderSlideDelay");
+    sliderSlideDelay = makeControl<QSlider>(this, "sliderSlideDelay", Qt::Horizontal);
     sliderSlideDelay->setRange(0, 60);
     sliderSlideDelay->setValue(10);
     sliderSlideDelay->setSingleStep(1);
     sliderSlideDelay->setPageStep(5);
     sliderSlideDelay->setTickPosition(QSlider::TicksBelow);
     sliderSlideDelay->setTickInterval(5);
-    cmdSlideShow = named(new QPushButton(this), "cmdSlideShow");
+    cmdSlideShow = makeControl<QPushButton>(this, "cmdSlideShow");
 
-    optSlideSelected = named(new QRadioButton(this), "optSlideSelected");
-    optSlideFirst = named(new QRadioButton(this), "optSlideFirst");
-    optSlideRandom = named(new QRadioButton(this), "optSlideRandom");
+    optSlideSelected = makeControl<QRadioButton>(this, "optSlideSelected");
+    optSlideFirst = makeControl<QRadioButton>(this, "optSlideFirst");
+    optSlideRandom = makeControl<QRadioButton>(this, "optSlideRandom");
     optSlideSelected->setChecked(true);
-    fraAsLine2 = rule("fraAsLine2");
-    fraAsLine2->setParent(this);
-    chkSlideRepeat = named(new QCheckBox(this), "chkSlideRepeat");
+    fraAsLine2 = makeRule(this, "fraAsLine2");
+    chkSlideRepeat = makeControl<QCheckBox>(this, "chkSlideRepeat");
     chkSlideRepeat->setChecked(true);
 
-    chkViewScale1 = named(new QCheckBox(this), "chkViewScale1");
+    chkViewScale1 = makeControl<QCheckBox>(this, "chkViewScale1");
     chkViewScale1->setChecked(true);
-    lblAutoResizeInfo = named(new QLabel(this), "lblAutoResizeInfo");
+    lblAutoResizeInfo = makeControl<QLabel>(this, "lblAutoResizeInfo");
     lblAutoResizeInfo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    cmdViewReload = named(new QPushButton(this), "cmdViewReload");
+    cmdViewReload = makeControl<QPushButton>(this, "cmdViewReload");
 
     for (QLabel *label : {lblSlideDelay, lblAutoResizeInfo})
         label->setTextFormat(Qt::PlainText);
     for (QPushButton *button : {cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdFormatSet, cmdSlideShow, cmdViewReload})
         button->setEnabled(false);
-    // Buttons are not taken by Enter: the window has no default button.
+    // Enter presses the button that has the focus, as Space does; the window has no default
+    // button, so Enter elsewhere does nothing.
     for (QPushButton *button : findChildren<QPushButton *>())
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
 }
 
 void FrmMain::connectHandlers()
@@ -191,6 +186,8 @@ void FrmMain::load()
     m_state.AboutClicks = 0;
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+    // The focus shows from the start, not only once Tab has been pressed.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     show();
     sbrMain->setPanelText(1, QStringLiteral("Select Location and Image Format"));
 }
@@ -198,6 +195,21 @@ void FrmMain::load()
 bool FrmMain::autoResize() const
 {
     return chkViewScale1->isChecked();
+}
+
+bool FrmMain::startAtFirst() const
+{
+    return optSlideFirst->isChecked();
+}
+
+bool FrmMain::randomOrder() const
+{
+    return optSlideRandom->isChecked();
+}
+
+bool FrmMain::loop() const
+{
+    return chkSlideRepeat->isChecked();
 }
 
 QString FrmMain::folder() const
@@ -332,18 +344,18 @@ void FrmMain::setNavButtons(int index)
 
 void FrmMain::cmdFrmMainHelpClick()
 {
-    openSecondaryWindow<FrmHelp>(this);
+    openSecondaryWindow<FrmHelp>(m_services.windows, this);
 }
 
 void FrmMain::cmdFrmMainAboutClick()
 {
     if (m_state.AboutClicks == 3) {
-        openSecondaryWindow<FrmAboutEasterEgg>(this);
+        openSecondaryWindow<FrmAboutEasterEgg>(m_services.windows, this);
         // However the dedication window was closed, the count starts again.
         m_state.AboutClicks = 0;
         return;
     }
-    openSecondaryWindow<FrmAbout>(this, m_services.urls);
+    openSecondaryWindow<FrmAbout>(m_services.windows, m_services.urls, this);
 }
 
 // ---- the window's own surface ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "slideshow/slide_show_source.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -23,8 +25,9 @@ class StatusBar;
 
 /// The main window: drive, folder, file and format choice on the left, the picture area and
 /// the navigation buttons in the middle, options and the Help, About and Exit buttons on the
-/// right. It lives for the whole run; closing it ends the program.
-class FrmMain : public QWidget
+/// right. It lives for the whole run; closing it ends the program. The slideshow reads its
+/// options through SlideShowSource.
+class FrmMain : public QWidget, public SlideShowSource
 {
     Q_OBJECT
 public:
@@ -36,8 +39,11 @@ public:
 
     /// Whether "Image AutoResize" is ticked.
     bool autoResize() const;
-    /// The folder that picture paths start from: the file list's.
-    QString folder() const;
+
+    bool startAtFirst() const override;
+    bool randomOrder() const override;
+    bool loop() const override;
+    QString folder() const override;
 
 signals:
     /// "E&xit" was pressed: the program ends at once.

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace lumbrix {
@@ -62,7 +64,9 @@ Status openMetafile(OpenPicture &picture)
     auto parsed = metafile::parseMetafile(picture.file.readAll(), metafile::Keep::SizeOnly);
     if (!parsed)
         return parsed.status();
-    picture.info.storedSize = parsed->hiMetric;
+    const auto size = checkHiMetricSize(parsed->hiMetric.width(), parsed->hiMetric.height());
+    if (!size)
+        return size;
     picture.info.hiMetric = parsed->hiMetric;
     picture.metafile = std::move(parsed.value());
     return Status::success();
@@ -131,6 +135,8 @@ Status openPicture(const QString &path, OpenPicture &picture)
         return Status::failure(size.error());
     if (info->fixedBytes > maxDisplayBytes)
         return Status::failure(reason::tooMuchMemory(info->fixedBytes));
+    if (info->decodeWork > maxDecodeWork)
+        return Status::failure(reason::tooMuchWork());
     picture.info = *info;
     return Status::success();
 }
@@ -149,7 +155,7 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
         if (layout.alpha)
             layout.alpha = anyAlphaSet(file, layout);
         Resampler resampler(info.storedSize, drawSize, visible, layout.alpha);
-        const qint64 needed = info.fixedBytes + resampler.memoryNeeded();
+        const qint64 needed = saturatingSum(info.fixedBytes, resampler.memoryNeeded());
         if (needed > maxDisplayBytes)
             return Result<QImage>::failure(reason::tooMuchMemory(needed));
         const auto decoded = decodeBmpPixels(file, layout, resampler);
@@ -189,7 +195,9 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
 
 int pixelsToHiMetric(int pixels)
 {
-    return static_cast<int>(std::lround(pixels * 2540.0 / 96.0));
+    // Saturates rather than wrapping round; the service refuses sides that would get there.
+    const double hiMetric = std::round(pixels * 2540.0 / 96.0);
+    return static_cast<int>(std::clamp(hiMetric, double(INT_MIN), double(INT_MAX)));
 }
 
 Result<QSize> measurePicture(const QString &path)

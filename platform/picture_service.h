@@ -8,7 +8,8 @@
 
 namespace lumbrix {
 
-/// Pixels at the screen's logical 96 dpi to HiMetric (1/100 mm), rounded to the nearest unit.
+/// Pixels at the screen's logical 96 dpi to HiMetric (1/100 mm), rounded to the nearest unit;
+/// beyond what an int holds it gives the largest int.
 int pixelsToHiMetric(int pixels);
 
 /// The picture's natural size in HiMetric, from its header alone (an icon's: of the image it

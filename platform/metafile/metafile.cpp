@@ -17,6 +17,7 @@ constexpr quint32 emfSignature = 0x464d4520; // " EMF"
 constexpr quint32 emfPlusSignature = 0x2b464d45; // "EMF+"
 /// Sizes beyond a kilometre are not drawings but damage.
 constexpr qint64 maxHiMetric = 100'000'000;
+static_assert(maxHiMetric <= maxHiMetricSide);
 
 bool validSize(qint64 width, qint64 height)
 {

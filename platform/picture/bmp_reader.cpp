@@ -82,10 +82,9 @@ Result<BmpLayout> readDib(QIODevice &device, qint64 offset, qint64 end, qint64 d
     }
     layout.topDown = height < 0;
     height = height < 0 ? -height : height;
-    if (width <= 0 || height <= 0)
-        return fail<BmpLayout>(reason::damaged());
-    if (width * height > maxPicturePixels)
-        return fail<BmpLayout>(reason::tooManyPixels(width * height));
+    const auto checked = checkPictureSize(width, height);
+    if (!checked)
+        return fail<BmpLayout>(checked.error());
     layout.size = QSize(int(width), int(height));
 
     // What the compression field means, and which masks come with the header.
@@ -236,8 +235,9 @@ public:
         case 8: {
             const int perByte = 8 / bits;
             const int mask = (1 << bits) - 1;
+            const qint64 firstBit = qint64(first % perByte) * bits; // in the first byte read
             for (int i = 0; i < count; ++i) {
-                const int bit = ((first % perByte) + i) * bits; // from the first byte read
+                const qint64 bit = firstBit + qint64(i) * bits;
                 const int index = (bytes[bit / 8] >> (8 - bits - bit % 8)) & mask;
                 out[i] = m_layout.palette[size_t(index)];
             }
@@ -305,89 +305,141 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     const bool four = layout.coding == BmpLayout::Coding::Rle4;
     const int w = layout.size.width();
     const int h = layout.size.height();
-    std::vector<uchar> indices(size_t(w), 0);
-    std::vector<QRgb> row(size_t(wanted.width()));
+    const int left = wanted.left();
+    const int end = wanted.right() + 1;
+    const PixelRun blank {left, layout.palette[0], layout.palette[0]};
+    // The wanted columns of the row being decoded, as runs: what the data holds, not what the
+    // header declares, so a wide row costs no more than its data.
+    std::vector<PixelRun> runs {blank};
+    bool written = false;
     ByteReader in(device, layout.dataOffset);
+    // The column and the stored row being decoded. Runs, literals and moves are clamped to
+    // what is left of the row and of the picture, so that x never passes w nor stored h,
+    // however much the data says: pixels past the width are dropped.
     int x = 0;
     int stored = 0;
+    // Finished rows of entry 0 only, not yet sent: sent as one run, however many.
+    int blankFrom = 0;
+    int blankCount = 0;
 
-    const auto emitRow = [&] {
-        const int y = imageRow(layout, stored);
-        if (y >= wanted.top() && y <= wanted.bottom()) {
-            for (int i = 0; i < wanted.width(); ++i)
-                row[size_t(i)] = layout.palette[indices[size_t(wanted.left() + i)]];
-            sink.addRow(y, row.data(), wanted.left());
-        }
-        std::fill(indices.begin(), indices.end(), uchar(0));
-        x = 0;
-        ++stored;
+    const auto flushBlankRows = [&] {
+        if (blankCount == 0)
+            return;
+        const int a = imageRow(layout, blankFrom);
+        const int b = imageRow(layout, blankFrom + blankCount - 1);
+        sink.addRunRows(std::min(a, b), std::max(a, b), &blank, 1);
+        blankCount = 0;
     };
-    // Rows that the data skips over hold palette entry 0 only: sent as one run.
-    const auto emitBlankRows = [&](int count) {
+    const auto addBlankRows = [&](int count) {
         count = std::min(count, h - stored);
         if (count <= 0)
             return;
-        std::fill(row.begin(), row.end(), layout.palette[0]);
-        const int a = imageRow(layout, stored);
-        const int b = imageRow(layout, stored + count - 1);
-        sink.addRows(std::min(a, b), std::max(a, b), row.data(), wanted.left());
+        if (blankCount == 0)
+            blankFrom = stored;
+        blankCount += count;
         stored += count;
     };
+    const auto emitRow = [&] {
+        if (!written) {
+            addBlankRows(1);
+        } else {
+            flushBlankRows();
+            const int y = imageRow(layout, stored);
+            if (y >= wanted.top() && y <= wanted.bottom())
+                sink.addRunRows(y, y, runs.data(), runs.size());
+            runs.assign(1, blank);
+            written = false;
+            ++stored;
+        }
+        x = 0;
+    };
+    // Sets columns [from, to) to `even` and `odd` by turns. The data only ever moves right,
+    // so this is past every column set before, inside the last run.
+    const auto paint = [&](int from, int to, QRgb even, QRgb odd) {
+        if (from < left && (left - from) % 2 == 1)
+            std::swap(even, odd);
+        from = std::max(from, left);
+        to = std::min(to, end);
+        if (from >= to)
+            return;
+        written = true;
+        const PixelRun after {to, runs.back().at(to), runs.back().at(to + 1)};
+        if (runs.back().start == from)
+            runs.pop_back();
+        const PixelRun painted {from, even, odd};
+        const bool extends
+            = !runs.empty() && painted.solid() && runs.back().solid() && runs.back().color == painted.color;
+        if (!extends)
+            runs.push_back(painted);
+        if (to < end && !(after.solid() && painted.solid() && after.color == painted.color))
+            runs.push_back(after);
+    };
+    // `count` pixels alternating between indices `even` and `odd` (one index for RLE8).
+    const auto putRun = [&](int count, int even, int odd) {
+        const int n = std::min(count, w - x);
+        paint(x, x + n, layout.palette[size_t(even)], layout.palette[size_t(odd)]);
+        x += n;
+    };
     const auto put = [&](int index) {
-        if (x < w)
-            indices[size_t(x)] = uchar(index);
+        if (x == w)
+            return;
+        paint(x, x + 1, layout.palette[size_t(index)], layout.palette[size_t(index)]);
         ++x;
     };
 
-    while (stored < h) {
-        const int count = in.next();
-        const int value = in.next();
-        if (value < 0)
-            return Status::success(); // truncated: the rows not reached show as missing
-        if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                put(four ? ((i % 2) == 0 ? value >> 4 : value & 15) : value);
-            continue;
-        }
-        switch (value) {
-        case 0: // end of line
-            emitRow();
-            break;
-        case 1: // end of picture: what was not drawn stays at entry 0
-            emitRow();
-            emitBlankRows(h - stored);
-            return Status::success();
-        case 2: { // move right and down
-            const int dx = in.next();
-            const int dy = in.next();
-            if (dy < 0)
-                return Status::success();
-            if (dy > 0) {
-                const int keepX = x;
+    // Returns where the data ends, early or at the end of the picture.
+    const auto decode = [&] {
+        while (stored < h) {
+            const int count = in.next();
+            const int value = in.next();
+            if (value < 0)
+                return; // truncated: the rows not reached show as missing
+            if (count > 0) {
+                putRun(count, four ? value >> 4 : value, four ? value & 15 : value);
+                continue;
+            }
+            switch (value) {
+            case 0: // end of line
                 emitRow();
-                emitBlankRows(dy - 1);
-                x = keepX;
-            }
-            x += dx;
-            break;
-        }
-        default: { // a literal run of `value` pixels, padded to an even number of bytes
-            const int bytes = four ? (value + 1) / 2 : value;
-            int b = 0;
-            for (int i = 0; i < value; ++i) {
-                if (!four || i % 2 == 0) {
-                    b = in.next();
-                    if (b < 0)
-                        return Status::success();
+                break;
+            case 1: // end of picture: what was not drawn stays at entry 0
+                emitRow();
+                addBlankRows(h - stored);
+                return;
+            case 2: { // move right and down
+                const int dx = in.next();
+                const int dy = in.next();
+                if (dy < 0)
+                    return;
+                if (dy > 0) {
+                    const int keepX = x;
+                    emitRow();
+                    addBlankRows(dy - 1);
+                    x = keepX;
                 }
-                put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
+                x = std::min(x + dx, w);
+                break;
             }
-            if (bytes % 2 != 0 && in.next() < 0)
-                return Status::success();
-            break;
+            default: { // a literal run of `value` pixels, padded to an even number of bytes
+                const int bytes = four ? (value + 1) / 2 : value;
+                int b = 0;
+                for (int i = 0; i < value; ++i) {
+                    if (!four || i % 2 == 0) {
+                        b = in.next();
+                        if (b < 0)
+                            return;
+                    }
+                    put(four ? ((i % 2) == 0 ? b >> 4 : b & 15) : b);
+                }
+                if (bytes % 2 != 0 && in.next() < 0)
+                    return;
+                break;
+            }
+            }
         }
-        }
-    }
+    };
+    decode();
+    flushBlankRows();
     return Status::success();
 }
 
@@ -415,17 +467,22 @@ bool anyAlphaSet(QIODevice &device, const BmpLayout &layout)
         return false;
     const qint64 bytesPerPixel = layout.bitCount / 8;
     const qint64 rowBytes = layout.size.width() * bytesPerPixel;
+    // Rows are read in pieces of whole pixels, so a wide row needs no buffer of its size.
+    const qint64 piece = std::min<qint64>(rowBytes, 16384 * bytesPerPixel);
     ByteReader in(device, layout.dataOffset);
-    QByteArray row(rowBytes, Qt::Uninitialized);
-    auto *p = reinterpret_cast<uchar *>(row.data());
+    QByteArray buffer(piece, Qt::Uninitialized);
+    auto *p = reinterpret_cast<uchar *>(buffer.data());
     const quint32 mask = layout.masks[3];
     for (int y = 0; y < layout.size.height(); ++y) {
-        if (!in.read(p, rowBytes))
-            return false;
-        for (qint64 i = 0; i < rowBytes; i += bytesPerPixel) {
-            const quint32 v = bytesPerPixel == 4 ? le32(p + i) : le16(p + i);
-            if (v & mask)
-                return true;
+        for (qint64 done = 0; done < rowBytes; done += piece) {
+            const qint64 n = std::min(piece, rowBytes - done);
+            if (!in.read(p, n))
+                return false;
+            for (qint64 i = 0; i < n; i += bytesPerPixel) {
+                const quint32 v = bytesPerPixel == 4 ? le32(p + i) : le16(p + i);
+                if (v & mask)
+                    return true;
+            }
         }
         if (!in.skip(layout.stride - rowBytes))
             return false;

@@ -53,4 +53,19 @@ bool ByteReader::skip(qint64 count)
     return true;
 }
 
+bool ByteReader::skipTo(uchar value)
+{
+    for (;;) {
+        if (m_pos == m_length && !refill())
+            return false;
+        const char *start = m_buffer.constData() + m_pos;
+        const void *found = std::memchr(start, value, size_t(m_length - m_pos));
+        if (found) {
+            m_pos += int(static_cast<const char *>(found) - start);
+            return true;
+        }
+        m_pos = m_length;
+    }
+}
+
 } // namespace lumbrix

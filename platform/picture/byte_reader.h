@@ -24,6 +24,9 @@ public:
     bool read(uchar *out, qint64 count);
     /// Skips `count` bytes; false when the data ends first.
     bool skip(qint64 count);
+    /// Skips to the next byte equal to `value`, which next() then returns; false when the
+    /// data ends first.
+    bool skipTo(uchar value);
 
 private:
     bool refill();

@@ -14,6 +14,8 @@ namespace {
 
 /// Icon images are small; a header that claims more on either side is not believed.
 constexpr int maxIconSide = 4096;
+/// Icon files up to this size are read into memory to choose their image.
+constexpr qint64 maxIconFileCopy = 16 * 1024 * 1024;
 
 /// Bits per pixel of a PNG from its colour type and sample depth.
 int pngBitCount(int depth, int colorType)
@@ -75,8 +77,20 @@ void applyMask(QIODevice &device, const BmpLayout &layout, QImage &image)
 
 } // namespace
 
-Result<IconEntry> chooseIconEntry(QIODevice &device)
+Result<IconEntry> chooseIconEntry(QIODevice &file)
 {
+    // A directory may list 65,535 images, each with headers to read at its own place: from a
+    // copy in memory that is a few milliseconds, from the file a few hundred thousand system
+    // calls. Icon files are small; a large one is read where it lies.
+    QByteArray copy;
+    if (file.size() <= maxIconFileCopy) {
+        if (!file.seek(0))
+            return Result<IconEntry>::failure(reason::cannotRead());
+        copy = file.readAll();
+    }
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QIODevice &device = copy.isEmpty() ? file : static_cast<QIODevice &>(buffer);
     if (!device.seek(0))
         return Result<IconEntry>::failure(reason::cannotRead());
     const QByteArray head = device.read(6);

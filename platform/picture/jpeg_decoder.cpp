@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace lumbrix {
@@ -29,27 +30,76 @@ bool isProgressive(int marker)
     return marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
 }
 
-/// Bytes of coefficients a progressive decoder keeps for the whole picture.
-qint64 coefficientBytes(const QByteArray &frame, qint64 width, qint64 height)
+/// What the frame header says of the components, for counting the blocks of each scan.
+struct Frame {
+    struct Component {
+        int id = 0;
+        int h = 1;
+        int v = 1;
+    };
+    qint64 width = 0;
+    qint64 height = 0;
+    std::vector<Component> components;
+    int hMax = 1;
+    int vMax = 1;
+    bool progressive = false;
+
+    /// The blocks of coefficients a decoder keeps for the whole picture when it reads more
+    /// than one scan: each component's, rounded up to whole iMCUs as libjpeg allocates them.
+    qint64 coefficientBlocks() const
+    {
+        qint64 blocks = 0;
+        for (const Component &c : components) {
+            const qint64 wide = (width * c.h + 8 * hMax - 1) / (8 * hMax);
+            const qint64 high = (height * c.v + 8 * vMax - 1) / (8 * vMax);
+            blocks += (wide + c.h - 1) / c.h * c.h * ((high + c.v - 1) / c.v * c.v);
+        }
+        return blocks;
+    }
+};
+
+Frame readFrame(int marker, const QByteArray &header)
 {
-    const auto *p = reinterpret_cast<const uchar *>(frame.constData());
-    const int components = frame.size() >= 6 ? p[5] : 0;
-    if (components <= 0 || frame.size() < 6 + 3 * components)
+    const auto *p = reinterpret_cast<const uchar *>(header.constData());
+    Frame frame;
+    frame.progressive = isProgressive(marker);
+    frame.height = be16(p + 1);
+    frame.width = be16(p + 3);
+    const int count = p[5];
+    for (int i = 0; i < count && 6 + 3 * i + 2 < header.size(); ++i) {
+        const int factors = p[6 + 3 * i + 1];
+        Frame::Component c {p[6 + 3 * i], std::max(1, factors >> 4), std::max(1, factors & 15)};
+        frame.hMax = std::max(frame.hMax, c.h);
+        frame.vMax = std::max(frame.vMax, c.v);
+        frame.components.push_back(c);
+    }
+    return frame;
+}
+
+/// The blocks a decoder visits in the scan whose header is `header`, counted as libjpeg
+/// reads them: whole rows of iMCUs, each the height of the largest vertical sampling.
+qint64 scanWork(const Frame &frame, const QByteArray &header)
+{
+    const auto *p = reinterpret_cast<const uchar *>(header.constData());
+    const int count = header.isEmpty() ? 0 : p[0];
+    if (count == 0 || header.size() < 1 + 2 * count)
         return 0;
-    int hMax = 1, vMax = 1;
-    for (int i = 0; i < components; ++i) {
-        hMax = std::max(hMax, p[6 + 3 * i + 1] >> 4);
-        vMax = std::max(vMax, p[6 + 3 * i + 1] & 15);
+    const qint64 iMcuRows = (frame.height + 8 * frame.vMax - 1) / (8 * frame.vMax);
+    qint64 blocksPerRow = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto c = std::find_if(frame.components.begin(), frame.components.end(), [&](const Frame::Component &k) {
+            return k.id == p[1 + 2 * i];
+        });
+        if (c == frame.components.end())
+            return 0; // the decoder refuses the scan
+        if (count == 1)
+            blocksPerRow = (frame.width * c->h + 8 * frame.hMax - 1) / (8 * frame.hMax) * c->v;
+        else
+            blocksPerRow += qint64(c->h) * c->v;
     }
-    qint64 bytes = 0;
-    for (int i = 0; i < components; ++i) {
-        const int h = std::max(1, p[6 + 3 * i + 1] >> 4);
-        const int v = std::max(1, p[6 + 3 * i + 1] & 15);
-        const qint64 blocksWide = ((width * h + hMax - 1) / hMax + 7) / 8;
-        const qint64 blocksHigh = ((height * v + vMax - 1) / vMax + 7) / 8;
-        bytes += ((blocksWide + h - 1) / h * h) * ((blocksHigh + v - 1) / v * v) * 64 * 2;
-    }
-    return bytes;
+    if (count > 1)
+        blocksPerRow *= (frame.width + 8 * frame.hMax - 1) / (8 * frame.hMax);
+    return iMcuRows * blocksPerRow;
 }
 
 /// Everything one decode shares with libjpeg's callbacks, which find it as client data.
@@ -75,6 +125,10 @@ struct JpegJob {
     bool adobeInverted = false;
     int rowsDelivered = 0;
     QString failure;
+    // Blocks visited so far, counted as the input advances, and where it stood last.
+    qint64 work = 0;
+    int workScan = 0;
+    JDIMENSION workRow = 0;
 };
 
 JpegJob &jobOf(j_common_ptr cinfo)
@@ -90,11 +144,33 @@ JpegJob &jobOf(j_common_ptr cinfo)
 void onMessage(j_common_ptr, int) { }
 void onOutput(j_common_ptr) { }
 
-void onProgress(j_common_ptr cinfo)
+/// Called before each row of iMCUs the decoder reads, and each row it writes. Counts the
+/// work as readJpegInfo() estimated it, and stops a decode that goes past the budget all
+/// the same, should the file have hidden scans from that estimate.
+void onProgress(j_common_ptr common)
 {
-    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > maxScans) {
-        jobOf(cinfo).failure = reason::damaged();
-        std::longjmp(jobOf(cinfo).jump, 1);
+    if (!common->is_decompressor)
+        return;
+    JpegJob &job = jobOf(common);
+    const auto *cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > maxScans) {
+        job.failure = reason::damaged();
+        std::longjmp(job.jump, 1);
+    }
+    if (cinfo->input_scan_number != job.workScan) {
+        job.workScan = cinfo->input_scan_number;
+        job.workRow = 0;
+    }
+    if (cinfo->comps_in_scan <= 0 || cinfo->input_iMCU_row <= job.workRow)
+        return;
+    const qint64 blocksPerRow = cinfo->comps_in_scan == 1
+        ? qint64(cinfo->cur_comp_info[0]->width_in_blocks) * cinfo->cur_comp_info[0]->v_samp_factor
+        : qint64(cinfo->MCUs_per_row) * cinfo->blocks_in_MCU;
+    job.work += blocksPerRow * (cinfo->input_iMCU_row - job.workRow);
+    job.workRow = cinfo->input_iMCU_row;
+    if (job.work > maxDecodeWork) {
+        job.failure = reason::tooMuchWork();
+        std::longjmp(job.jump, 1);
     }
 }
 
@@ -120,6 +196,8 @@ boolean fillInput(j_decompress_ptr cinfo)
 
 void skipInput(j_decompress_ptr cinfo, long count)
 {
+    if (count <= 0) // nothing to skip; never a step back
+        return;
     jpeg_source_mgr *src = cinfo->src;
     while (count > long(src->bytes_in_buffer)) {
         count -= long(src->bytes_in_buffer);
@@ -183,6 +261,7 @@ bool runJpeg(JpegJob &job)
                 * qint64(sizeof(JCOEF));
         }
         fixedBytes = std::max(fixedBytes, coefficients);
+        job.work = coefficients / (DCTSIZE2 * qint64(sizeof(JCOEF))) * coefficientBlockWork;
     }
     cinfo->mem->max_memory_to_use = long(maxDisplayBytes);
 
@@ -209,7 +288,8 @@ bool runJpeg(JpegJob &job)
     jpeg_calc_output_dimensions(cinfo);
     const QSize decoded(int(cinfo->output_width), int(cinfo->output_height));
     job.resampler.emplace(decoded, job.drawSize, job.visible, false, job.info.orientation);
-    const qint64 needed = fixedBytes + job.resampler->memoryNeeded() + qint64(decoded.width()) * 8 * 2;
+    const qint64 needed
+        = saturatingSum(saturatingSum(fixedBytes, job.resampler->memoryNeeded()), qint64(decoded.width()) * 8 * 2);
     if (needed > maxDisplayBytes) {
         job.failure = reason::tooMuchMemory(needed);
         return false;
@@ -292,30 +372,52 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
         return Result<PictureInfo>::failure(reason::unknownFormat());
     PictureInfo info;
     bool orientationFound = false;
-    for (;;) {
-        int b = in.next();
-        while (b >= 0 && b != 0xff) // stray bytes between segments are tolerated, as decoders do
-            b = in.next();
-        while (b == 0xff)
-            b = in.next();
-        if (b < 0)
-            return Result<PictureInfo>::failure(reason::truncated());
-        const int marker = b;
-        if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
-            continue;
-        if (marker == 0xd9 || marker == 0xda) // an end or a scan before any frame header
-            return Result<PictureInfo>::failure(reason::damaged());
-        const int hi = in.next();
-        const int lo = in.next();
-        if (lo < 0)
-            return Result<PictureInfo>::failure(reason::truncated());
-        const int length = (hi << 8 | lo) - 2;
-        if (length < 0)
-            return Result<PictureInfo>::failure(reason::damaged());
-        if (isFrameHeader(marker) || (marker == 0xe1 && !orientationFound)) {
+    std::optional<Frame> frame;
+    bool multiScan = false; // the decoder keeps every coefficient until the last scan
+    bool sawScan = false;
+    qint64 visits = 0;
+    // Up to the frame header every fault is the file's. After it the walk counts the blocks
+    // of each scan, and ends where the decoder would end too.
+    const auto walk = [&]() -> Status {
+        int pending = -1; // a marker met at the end of a scan's data
+        for (;;) {
+            int marker = std::exchange(pending, -1);
+            if (marker < 0) {
+                int b = in.next();
+                while (b >= 0 && b != 0xff) // stray bytes between segments are tolerated, as decoders do
+                    b = in.next();
+                while (b == 0xff)
+                    b = in.next();
+                if (b < 0)
+                    return frame ? Status::success() : Status::failure(reason::truncated());
+                marker = b;
+            }
+            if (marker == 0xd8 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+                continue;
+            if (frame && marker == 0xd9)
+                return Status::success();
+            if (!frame && (marker == 0xd9 || marker == 0xda)) // an end or a scan before any frame header
+                return Status::failure(reason::damaged());
+            const int hi = in.next();
+            const int lo = in.next();
+            if (lo < 0)
+                return frame ? Status::success() : Status::failure(reason::truncated());
+            const int length = (hi << 8 | lo) - 2;
+            if (length < 0) {
+                if (!frame)
+                    return Status::failure(reason::damaged());
+                continue; // the decoder skips nothing and looks for the next marker
+            }
+            const bool frameHeader = !frame && isFrameHeader(marker);
+            if (!frameHeader && marker != 0xda && !(marker == 0xe1 && !orientationFound && !frame)) {
+                if (!in.skip(length))
+                    return frame ? Status::success() : Status::failure(reason::truncated());
+                continue;
+            }
             QByteArray payload(length, Qt::Uninitialized);
             if (!in.read(reinterpret_cast<uchar *>(payload.data()), length))
-                return Result<PictureInfo>::failure(reason::truncated());
+                return frame ? Status::success() : Status::failure(reason::truncated());
+            const auto *p = reinterpret_cast<const uchar *>(payload.constData());
             if (marker == 0xe1) {
                 if (payload.startsWith(QByteArrayLiteral("Exif\0\0"))) {
                     info.orientation = exifOrientation(payload);
@@ -323,20 +425,53 @@ Result<PictureInfo> readJpegInfo(QIODevice &device)
                 }
                 continue;
             }
-            if (payload.size() < 6)
-                return Result<PictureInfo>::failure(reason::damaged());
-            const auto *p = reinterpret_cast<const uchar *>(payload.constData());
-            info.storedSize = QSize(be16(p + 3), be16(p + 1));
-            const auto size = checkPictureSize(info.storedSize);
-            if (!size)
-                return Result<PictureInfo>::failure(size.error());
-            if (isProgressive(marker))
-                info.fixedBytes = coefficientBytes(payload, info.storedSize.width(), info.storedSize.height());
-            return info;
+            if (frameHeader) {
+                if (payload.size() < 6)
+                    return Status::failure(reason::damaged());
+                info.storedSize = QSize(be16(p + 3), be16(p + 1));
+                const auto size = checkPictureSize(info.storedSize);
+                if (!size)
+                    return size;
+                frame = readFrame(marker, payload);
+                multiScan = frame->progressive;
+                continue;
+            }
+            visits = saturatingSum(visits, scanWork(*frame, payload));
+            // A sequential file whose first scan holds every component is decoded in one pass
+            // that reads no further; one whose first scan leaves a component out has more.
+            if (!frame->progressive && !sawScan) {
+                if (!payload.isEmpty() && p[0] >= frame->components.size())
+                    return Status::success();
+                multiScan = true;
+            }
+            sawScan = true;
+            // Its coded data runs to the next marker: a 0xff followed by anything but a
+            // stuffed zero, a restart marker or more 0xff fill bytes.
+            for (;;) {
+                if (!in.skipTo(0xff))
+                    return Status::success();
+                int b = in.next();
+                while (b == 0xff)
+                    b = in.next();
+                if (b < 0)
+                    return Status::success();
+                if (b != 0 && !(b >= 0xd0 && b <= 0xd7)) {
+                    pending = b;
+                    break;
+                }
+            }
         }
-        if (!in.skip(length))
-            return Result<PictureInfo>::failure(reason::truncated());
+    };
+    const Status walked = walk();
+    if (!walked)
+        return Result<PictureInfo>::failure(walked.error());
+    if (multiScan) {
+        const qint64 blocks = frame->coefficientBlocks();
+        info.fixedBytes = blocks * DCTSIZE2 * qint64(sizeof(JCOEF));
+        visits = saturatingSum(visits, saturatingProduct(blocks, coefficientBlockWork));
     }
+    info.decodeWork = visits;
+    return info;
 }
 
 Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible)
@@ -365,9 +500,9 @@ Result<QImage> renderJpeg(QIODevice &device, const PictureInfo &info, QSize draw
     const int code = job.errors.msg_code;
     if (job.created)
         jpeg_destroy_decompress(&job.cinfo);
+    if (!job.failure.isEmpty()) // refused on the way, whatever it has shown so far
+        return Result<QImage>::failure(job.failure);
     if (!finished && job.rowsDelivered == 0) {
-        if (!job.failure.isEmpty())
-            return Result<QImage>::failure(job.failure);
         if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
             return Result<QImage>::failure(reason::outOfMemory());
         return Result<QImage>::failure(job.inputEnded ? reason::truncated() : reason::damaged());

@@ -16,15 +16,16 @@ Result<QByteArray> readHead(QIODevice &device, int count)
     return head;
 }
 
-Result<PictureInfo> infoOfSize(QSize size)
+/// What the header says, checked before it becomes a QSize: a PNG's sides take 32 bits.
+Result<PictureInfo> infoOfSize(qint64 width, qint64 height)
 {
-    const auto checked = checkPictureSize(size);
+    const auto checked = checkPictureSize(width, height);
     if (!checked)
         return Result<PictureInfo>::failure(checked.error());
     PictureInfo info;
-    info.storedSize = size;
+    info.storedSize = QSize(int(width), int(height));
     // The whole frame is decoded, then converted once for scaling.
-    info.fixedBytes = qint64(size.width()) * size.height() * 4 * 2;
+    info.fixedBytes = width * height * 4 * 2;
     return info;
 }
 
@@ -38,7 +39,7 @@ Result<PictureInfo> readGifInfo(QIODevice &device)
     const auto *p = reinterpret_cast<const uchar *>(head->constData());
     if (!head->startsWith("GIF87a") && !head->startsWith("GIF89a"))
         return Result<PictureInfo>::failure(reason::unknownFormat());
-    return infoOfSize(QSize(le16(p + 6), le16(p + 8)));
+    return infoOfSize(le16(p + 6), le16(p + 8));
 }
 
 Result<PictureInfo> readPngInfo(QIODevice &device)
@@ -49,11 +50,7 @@ Result<PictureInfo> readPngInfo(QIODevice &device)
     const auto *p = reinterpret_cast<const uchar *>(head->constData());
     if (head->mid(12, 4) != "IHDR")
         return Result<PictureInfo>::failure(reason::damaged());
-    const quint32 w = be32(p + 16);
-    const quint32 h = be32(p + 20);
-    if (w > quint32(INT_MAX) || h > quint32(INT_MAX))
-        return Result<PictureInfo>::failure(reason::tooManyPixels(qint64(w) * h));
-    return infoOfSize(QSize(int(w), int(h)));
+    return infoOfSize(be32(p + 16), be32(p + 20));
 }
 
 Result<QImage> decodeWithQt(QIODevice &device, const QByteArray &format, QSize size)

@@ -14,6 +14,12 @@ Resampler::Resampler(QSize sourceSize, QSize drawSize, QRect visible, bool hasAl
 {
     if (m_visible.isEmpty() || sourceSize.isEmpty())
         return;
+    m_memoryNeeded = estimateMemory(sourceSize, drawSize);
+    if (m_memoryNeeded > maxDisplayBytes) {
+        // Nothing is allocated for a part the caller will refuse; it is delivered no rows.
+        m_refused = true;
+        return;
+    }
     m_columns = makeTaps(sourceSize.width(), drawSize.width(), m_visible.x(), m_visible.width());
     m_rows = makeTaps(sourceSize.height(), drawSize.height(), m_visible.y(), m_visible.height());
     const Tap &left = m_columns.front();
@@ -27,6 +33,21 @@ Resampler::Resampler(QSize sourceSize, QSize drawSize, QRect visible, bool hasAl
         m_pending[i] = m_rows[i].count;
     m_received.assign(m_rows.size(), 0.0f);
     m_sums.resize(m_rows.size());
+}
+
+qint64 Resampler::estimateMemory(QSize sourceSize, QSize drawSize) const
+{
+    // Both sides are below 2^31, so the products of two of them fit; the rest saturates.
+    const qint64 width = m_visible.width();
+    const qint64 height = m_visible.height();
+    // Output rows still being summed: a source row feeds at most two output rows when
+    // shrinking, and the output rows it spans (and one either side) when growing.
+    const qint64 span = (qint64(drawSize.height()) + sourceSize.height() - 1) / sourceSize.height();
+    const qint64 inFlight = std::min<qint64>(height, span + 3);
+    const qint64 output = saturatingProduct(width * height, 4);
+    const qint64 sums = saturatingProduct((inFlight + 1) * width, m_channels * qint64(sizeof(float)));
+    const qint64 taps = (width + height) * qint64(sizeof(Tap) + sizeof(std::vector<float>) + 2 * sizeof(float));
+    return saturatingSum(saturatingSum(output, sums), taps);
 }
 
 std::vector<Resampler::Tap> Resampler::makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength)
@@ -76,20 +97,6 @@ std::vector<Resampler::Tap> Resampler::makeTaps(int sourceLength, int drawLength
         }
     }
     return taps;
-}
-
-qint64 Resampler::memoryNeeded() const
-{
-    if (m_visible.isEmpty())
-        return 0;
-    const qint64 width = m_visible.width();
-    const qint64 height = m_visible.height();
-    // Output rows still being summed: about one source row's worth of output when shrinking,
-    // one source row's span when growing.
-    const qint64 sourceRows = std::max(1, m_wanted.height());
-    const qint64 inFlight = std::min<qint64>(height, height / sourceRows + 3);
-    return width * height * 4 + (inFlight + 1) * width * m_channels * qint64(sizeof(float))
-        + (width + height) * qint64(sizeof(Tap) + sizeof(std::vector<float>) + 8);
 }
 
 void Resampler::horizontalPass(const QRgb *pixels, int x0)
@@ -146,7 +153,62 @@ void Resampler::addRow(int y, const QRgb *pixels, int x0)
 
 void Resampler::addRows(int firstY, int lastY, const QRgb *pixels, int x0)
 {
-    if (m_visible.isEmpty())
+    addScaledRows(firstY, lastY, [&] {
+        horizontalPass(pixels, x0);
+    });
+}
+
+void Resampler::addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_alpha) { // no decoder with transparency gives runs: the plain way will do
+        RowSink::addRunRows(firstY, lastY, runs, count);
+        return;
+    }
+    addScaledRows(firstY, lastY, [&] {
+        runPass(runs, count);
+    });
+}
+
+/// The horizontal pass over a row given as runs, for opaque pictures: each output pixel
+/// takes each run it overlaps at once, or an alternating run's two colours each at once.
+void Resampler::runPass(const PixelRun *runs, size_t count)
+{
+    const size_t width = m_columns.size();
+    m_line.assign(width * size_t(m_channels), 0.0f);
+    float *out = m_line.data();
+    size_t first = 0; // the run that holds the current tap's first pixel
+    for (size_t x = 0; x < width; ++x, out += m_channels) {
+        const Tap &tap = m_columns[x];
+        while (first + 1 < count && runs[first + 1].start <= tap.start)
+            ++first;
+        const int end = tap.start + tap.count;
+        for (size_t r = first; r < count && runs[r].start < end; ++r) {
+            const int a = std::max(tap.start, runs[r].start) - tap.start;
+            const int b = (r + 1 < count ? std::min(end, runs[r + 1].start) : end) - 1 - tap.start;
+            if (a > b)
+                continue;
+            const PixelRun &run = runs[r];
+            const QRgb c = run.at(tap.start + a);
+            const float w = run.solid() ? tap.weights(a, b) : tap.alternateWeights(a, b, false);
+            out[0] += w * qRed(c);
+            out[1] += w * qGreen(c);
+            out[2] += w * qBlue(c);
+            if (!run.solid()) {
+                const QRgb o = run.at(tap.start + a + 1);
+                const float v = tap.alternateWeights(a, b, true);
+                out[0] += v * qRed(o);
+                out[1] += v * qGreen(o);
+                out[2] += v * qBlue(o);
+            }
+        }
+    }
+}
+
+template<typename Pass> void Resampler::addScaledRows(int firstY, int lastY, const Pass &pass)
+{
+    if (m_visible.isEmpty() || m_refused)
         return;
     firstY = std::max(firstY, m_wanted.top());
     lastY = std::min(lastY, m_wanted.bottom());
@@ -162,21 +224,14 @@ void Resampler::addRows(int firstY, int lastY, const QRgb *pixels, int x0)
     });
     if (lo == hi)
         return;
-    horizontalPass(pixels, x0);
+    pass();
     for (auto it = lo; it != hi; ++it) {
         // The weight of taps a..b of this output row, which the run covers.
         const int a = std::max(firstY, it->start) - it->start;
         const int b = std::min(lastY, it->start + it->count - 1) - it->start;
         if (a > b || m_pending[size_t(it - m_rows.begin())] <= 0)
             continue;
-        float weight = 0;
-        if (it->count == 1) {
-            weight = it->first;
-        } else {
-            const int inner = std::max(0, std::min(b, it->count - 2) - std::max(a, 1) + 1);
-            weight = float(inner) * it->middle + (a == 0 ? it->first : 0.0f) + (b == it->count - 1 ? it->last : 0.0f);
-        }
-        accumulate(int(it - m_rows.begin()), weight, b - a + 1);
+        accumulate(int(it - m_rows.begin()), it->weights(a, b), b - a + 1);
     }
 }
 
@@ -288,7 +343,7 @@ void Resampler::finishRow(int row)
 
 QImage Resampler::takeResult()
 {
-    if (m_visible.isEmpty())
+    if (m_visible.isEmpty() || m_refused)
         return {};
     for (size_t row = 0; row < m_rows.size(); ++row) {
         if (m_pending[row] > 0) {
@@ -308,7 +363,7 @@ Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visibl
     if (source.isNull())
         return Result<QImage>::failure(reason::outOfMemory());
     Resampler resampler(source.size(), drawSize, visible, alpha);
-    const qint64 needed = otherBytes + resampler.memoryNeeded();
+    const qint64 needed = saturatingSum(otherBytes, resampler.memoryNeeded());
     if (needed > maxDisplayBytes)
         return Result<QImage>::failure(reason::tooMuchMemory(needed));
     const QRect wanted = resampler.wantedArea();

@@ -25,9 +25,13 @@ public:
     void addRow(int y, const QRgb *pixels, int x0) override;
     /// Takes a run of equal rows in one step, however many source rows it spans.
     void addRows(int firstY, int lastY, const QRgb *pixels, int x0) override;
+    /// Scales rows given as runs in time that depends on the runs and the drawn width only
+    /// (opaque pictures; with transparency the runs are spread out first).
+    void addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count) override;
 
-    /// The most memory this resampler holds at once, for the caller's memory check.
-    qint64 memoryNeeded() const;
+    /// The most memory this resampler holds at once, for the caller's memory check. Above
+    /// maxDisplayBytes the resampler allocates nothing, wants no rows and gives a null image.
+    qint64 memoryNeeded() const { return m_memoryNeeded; }
     /// The visible part; whatever no delivered row covered shows missingPixelColor.
     /// A null image means the output could not be allocated.
     QImage takeResult();
@@ -42,9 +46,42 @@ private:
         float middle = 0;
         float last = 0;
         float weight(int k) const { return k == 0 ? first : (k == count - 1 ? last : middle); }
+        /// The weights of taps `a` to `b` together.
+        float weights(int a, int b) const
+        {
+            if (count == 1)
+                return first;
+            const int inner = std::max(0, std::min(b, count - 2) - std::max(a, 1) + 1);
+            return float(inner) * middle + (a == 0 ? first : 0.0f) + (b == count - 1 ? last : 0.0f);
+        }
+        /// The weights of every other tap from `a` to `b`: those `a + 1`, `a + 3`, ... when
+        /// `odd`, `a`, `a + 2`, ... otherwise.
+        float alternateWeights(int a, int b, bool odd) const
+        {
+            if (count == 1)
+                return odd ? 0.0f : first;
+            float sum = 0;
+            if (a == 0 && !odd)
+                sum += first;
+            if (b == count - 1 && (b - a) % 2 == (odd ? 1 : 0))
+                sum += last;
+            const int from = std::max(a, 1);
+            const int to = std::min(b, count - 2);
+            if (from <= to) {
+                const bool fromOdd = (from - a) % 2 == 1;
+                const int n = to - from + 1;
+                sum += float(fromOdd == odd ? (n + 1) / 2 : n / 2) * middle;
+            }
+            return sum;
+        }
     };
     static std::vector<Tap> makeTaps(int sourceLength, int drawLength, int firstOutput, int outputLength);
+    qint64 estimateMemory(QSize sourceSize, QSize drawSize) const;
     void horizontalPass(const QRgb *pixels, int x0);
+    void runPass(const PixelRun *runs, size_t count);
+    /// Runs `pass` to fill m_line, if source rows `firstY` to `lastY` feed any output row,
+    /// and adds m_line to those rows.
+    template<typename Pass> void addScaledRows(int firstY, int lastY, const Pass &pass);
     void finishRow(int row);
     void accumulate(int row, float weight, int taps);
 
@@ -54,6 +91,8 @@ private:
     int m_orientation;
     bool m_alpha;
     int m_channels;
+    qint64 m_memoryNeeded = 0;
+    bool m_refused = false;
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
     std::vector<float> m_line; // the current source row, already scaled horizontally

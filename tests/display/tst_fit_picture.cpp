@@ -14,6 +14,7 @@ class FitPictureTest : public QObject
 private slots:
     void fitsAndCentres_data();
     void fitsAndCentres();
+    void ratiosOfTheLastFit_data();
     void ratiosOfTheLastFit();
     void navButtons_data();
     void navButtons();
@@ -66,14 +67,35 @@ void FitPictureTest::fitsAndCentres()
     QCOMPARE(fit.y, offset.y());
 }
 
+void FitPictureTest::ratiosOfTheLastFit_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("viewMode");
+    QTest::addColumn<double>("widthRatio");
+    QTest::addColumn<double>("heightRatio");
+    QTest::addColumn<double>("fitRatio"); // the larger of the two
+
+    QTest::newRow("square, main: height ratio larger")
+        << 17198 << 17198 << 0 << 17198.0 / 9570 << 17198.0 / 9345 << 17198.0 / 9345;
+    QTest::newRow("640x480, main: width ratio larger")
+        << 16933 << 12700 << 0 << 16933.0 / 9570 << 12700.0 / 9345 << 16933.0 / 9570;
+    QTest::newRow("640x480, slideshow: height ratio larger")
+        << 16933 << 12700 << 1 << 16933.0 / 14040 << 12700.0 / 10050 << 12700.0 / 10050;
+}
+
 void FitPictureTest::ratiosOfTheLastFit()
 {
-    const Fit main = FitPicture(17198, 17198, 0, true);
-    QCOMPARE(main.widthRatio, 17198.0 / 9570);
-    QCOMPARE(main.heightRatio, 17198.0 / 9345);
-    QCOMPARE(main.fitRatio, main.heightRatio);
-    const Fit slide = FitPicture(16933, 12700, 1, true);
-    QCOMPARE(slide.fitRatio, 12700.0 / 10050);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, viewMode);
+    QFETCH(double, widthRatio);
+    QFETCH(double, heightRatio);
+    QFETCH(double, fitRatio);
+    const Fit fit = FitPicture(width, height, viewMode, true);
+    QCOMPARE(fit.widthRatio, widthRatio);
+    QCOMPARE(fit.heightRatio, heightRatio);
+    QCOMPARE(fit.fitRatio, fitRatio);
 }
 
 void FitPictureTest::navButtons_data()
@@ -81,17 +103,19 @@ void FitPictureTest::navButtons_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("count");
     QTest::addColumn<bool>("nextBefore");
+    QTest::addColumn<bool>("previousBefore");
     QTest::addColumn<bool>("next");
     QTest::addColumn<bool>("previous");
 
-    QTest::newRow("first of two") << 0 << 2 << false << true << false;
-    QTest::newRow("last of two") << 1 << 2 << true << false << true;
-    QTest::newRow("between") << 3 << 9 << false << true << true;
-    QTest::newRow("last of many") << 8 << 9 << true << false << true;
-    QTest::newRow("the only one") << 0 << 1 << true << false << false;
-    // Beyond the list no rule applies: both keep their state.
-    QTest::newRow("beyond, on") << 5 << 3 << true << true << true;
-    QTest::newRow("beyond, off") << 5 << 3 << false << false << false;
+    // The states before are the opposite of the result, wherever a rule decides.
+    QTest::newRow("first of two") << 0 << 2 << false << true << true << false;
+    QTest::newRow("last of two") << 1 << 2 << true << false << false << true;
+    QTest::newRow("between") << 3 << 9 << false << false << true << true;
+    QTest::newRow("last of many") << 8 << 9 << true << false << false << true;
+    QTest::newRow("the only one") << 0 << 1 << true << true << false << false;
+    // Beyond the list no rule applies: each keeps its own state.
+    QTest::newRow("beyond, Next on") << 5 << 3 << true << false << true << false;
+    QTest::newRow("beyond, Previous on") << 5 << 3 << false << true << false << true;
 }
 
 void FitPictureTest::navButtons()
@@ -99,10 +123,11 @@ void FitPictureTest::navButtons()
     QFETCH(int, index);
     QFETCH(int, count);
     QFETCH(bool, nextBefore);
+    QFETCH(bool, previousBefore);
     QFETCH(bool, next);
     QFETCH(bool, previous);
 
-    const NavButtons buttons = SetNavButtons(index, count, {nextBefore, nextBefore});
+    const NavButtons buttons = SetNavButtons(index, count, {nextBefore, previousBefore});
     QCOMPARE(buttons.next, next);
     QCOMPARE(buttons.previous, previous);
 }

@@ -1,5 +1,6 @@
 #include "app/look.h"
-#include "display/picture_area.h"
+#include "core/twip_layout.h"
+#include "widgets/picture_area.h"
 
 #include <QFile>
 #include <QPainter>
@@ -63,7 +64,7 @@ void ShowImageTest::clickShowsAndEnables()
 {
     MainFixture f(false);
     for (const char *name : {"a.bmp", "b.bmp", "c.bmp"})
-        writePicture(f.dir.path(), name, {20, 20}, Qt::white, "BMP");
+        f.dir.writePicture(name, {20, 20}, Qt::white, "BMP");
     f.open();
 
     f.clickFile(0);
@@ -86,7 +87,7 @@ void ShowImageTest::navigationFollowsTheList()
 {
     MainFixture f(false);
     for (const char *name : {"p1.bmp", "p2.bmp", "p3.bmp", "p10.bmp"})
-        writePicture(f.dir.path(), name, {20, 20}, Qt::white, "BMP");
+        f.dir.writePicture(name, {20, 20}, Qt::white, "BMP");
     f.open();
     auto *list = f.get<FileListBox>("filSelect");
     auto *next = f.get<QPushButton>("cmdNext");
@@ -114,7 +115,7 @@ void ShowImageTest::navigationFollowsTheList()
 void ShowImageTest::singlePicture()
 {
     MainFixture f(false);
-    writePicture(f.dir.path(), "only.gif", {20, 20}, Qt::white, "BMP");
+    f.dir.writePicture("only.gif", {20, 20}, Qt::white, "BMP");
     f.open();
     f.clickFile(0);
     QVERIFY(!f.get<QWidget>("cmdNext")->isEnabled());
@@ -139,17 +140,20 @@ void ShowImageTest::drawnWhereTheFitSays()
 {
     MainFixture f(false);
     // 1000 x 800 pixels is 26458 x 21167 HiMetric: reduced to 9570 x 7656 at (0, 844.5) twips,
-    // which is (0, 56) to (638, 567) in pixels, cut by the 634 x 619 canvas.
-    writePicture(f.dir.path(), "big.bmp", {1000, 800}, Qt::white, "BMP");
+    // which is (0, 56) to (638, 567) in pixels: the whole width of the 638 x 623 canvas.
+    f.dir.writePicture("big.bmp", {1000, 800}, Qt::white, "BMP");
     // 40 x 30 pixels is 1058 x 794: not reduced, at (4256, 4275.5) twips.
-    writePicture(f.dir.path(), "small.bmp", {40, 30}, Qt::white, "BMP");
+    f.dir.writePicture("small.bmp", {40, 30}, Qt::white, "BMP");
     f.open();
-    QCOMPARE(area(f)->canvas().size(), QSize(634, 619));
+    // The canvas is the area of the layout (2625, 120, 9570 x 9345 twips); the border lies outside.
+    QCOMPARE(area(f)->canvas().size(), QSize(638, 623));
+    QCOMPARE(QRect(area(f)->mapTo(f.window.get(), area(f)->contentsRect().topLeft()), area(f)->contentsRect().size()),
+        toPixels(TwipRect {2625, 120, 9570, 9345}));
 
     f.clickFile(0);
     QCOMPARE(f.state.PicWidth, 9570);
     QCOMPARE(f.state.PicHeight, 7656);
-    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(633, 566)));
+    QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(637, 566)));
 
     f.clickFile(1);
     QCOMPARE(f.state.PicWidth, 1058);
@@ -182,8 +186,8 @@ void ShowImageTest::autoResizeOffThenReload()
 void ShowImageTest::smallAfterLargeLeavesNothing()
 {
     MainFixture f(false);
-    writePicture(f.dir.path(), "a-large.bmp", {900, 900}, Qt::white, "BMP");
-    writePicture(f.dir.path(), "b-small.bmp", {10, 10}, Qt::white, "BMP");
+    f.dir.writePicture("a-large.bmp", {900, 900}, Qt::white, "BMP");
+    f.dir.writePicture("b-small.bmp", {10, 10}, Qt::white, "BMP");
     f.open();
     f.clickFile(0);
     QTest::mouseClick(f.get<QPushButton>("cmdNext"), Qt::LeftButton);
@@ -207,7 +211,7 @@ void ShowImageTest::badFilesSayWhy()
     QFETCH(bool, vanish);
 
     MainFixture f(false);
-    writePicture(f.dir.path(), "a-good.bmp", {20, 20}, Qt::green, "BMP");
+    f.dir.writePicture("a-good.bmp", {20, 20}, Qt::green, "BMP");
     {
         QFile bad(f.dir.filePath("b-bad.bmp"));
         QVERIFY(bad.open(QIODevice::WriteOnly));
@@ -234,7 +238,7 @@ void ShowImageTest::oddNamesOpen()
 {
     MainFixture f(false);
     const QString name = QStringLiteral("sp ace \u00e9t\u00e9 back\\slash.bmp");
-    writePicture(f.dir.path(), name, {20, 20}, Qt::green, "BMP");
+    f.dir.writePicture(name, {20, 20}, Qt::green, "BMP");
     f.open();
     f.clickFile(0);
     QCOMPARE(f.panel(2), name);

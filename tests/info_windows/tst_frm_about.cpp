@@ -1,5 +1,4 @@
 #include "info_windows/frm_about.h"
-#include "platform/url_opener.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -9,19 +8,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "working_folder.h"
+#include "support/fakes.h"
+#include "support/temp_folder.h"
 
 using namespace lumbrix;
+using namespace lumbrix::test;
 
 namespace {
-
-/// Keeps every request instead of starting a browser.
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    void open(QWidget *owner, const QUrl &url) override { requests.append({owner, url}); }
-    QList<QPair<QWidget *, QUrl>> requests;
-};
 
 struct AboutWindow {
     explicit AboutWindow(UrlOpener &urls)
@@ -58,11 +51,11 @@ private slots:
 
 void TestFrmAbout::fillsTheThreeBoxesFromTheirFiles()
 {
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("ReadMe.txt"), "read me\r\n<b>tags stay</b>");
-    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "free");
-    ScopedWorkingFolder::write(QStringLiteral("Disclaimer.txt"), "as is\r");
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("ReadMe.txt"), "read me\r\n<b>tags stay</b>");
+    folder.write(QStringLiteral("Freeware.txt"), "free");
+    folder.write(QStringLiteral("Disclaimer.txt"), "as is\r");
+    RecordingUrls urls;
     {
         AboutWindow about(urls);
         QCOMPARE(about.window.windowTitle(), QStringLiteral("About Lumbrix"));
@@ -71,17 +64,17 @@ void TestFrmAbout::fillsTheThreeBoxesFromTheirFiles()
         QCOMPARE(about.box("txtAboutDisclaimer")->toPlainText(), QStringLiteral("as is\n"));
     }
     // Each opening reads the files again.
-    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "still free");
+    folder.write(QStringLiteral("Freeware.txt"), "still free");
     AboutWindow again(urls);
     QCOMPARE(again.box("txtAboutFreeware")->toPlainText(), QStringLiteral("still free\n"));
 }
 
 void TestFrmAbout::missingFileShowsNoticeEmptyFileShowsNothing()
 {
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("ReadMe.txt"), "");
-    ScopedWorkingFolder::write(QStringLiteral("Freeware.txt"), "free");
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("ReadMe.txt"), "");
+    folder.write(QStringLiteral("Freeware.txt"), "free");
+    RecordingUrls urls;
     AboutWindow about(urls);
     QCOMPARE(about.box("txtAboutReadMe")->toPlainText(), QString());
     QCOMPARE(about.box("txtAboutFreeware")->toPlainText(), QStringLiteral("free\n"));
@@ -102,8 +95,8 @@ void TestFrmAbout::enterClosesFromEveryBox_data()
 void TestFrmAbout::enterClosesFromEveryBox()
 {
     QFETCH(QString, focus);
-    ScopedWorkingFolder folder;
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    RecordingUrls urls;
     AboutWindow about(urls);
     about.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about.window));
@@ -119,8 +112,8 @@ void TestFrmAbout::enterClosesFromEveryBox()
 
 void TestFrmAbout::escapeDoesNotClose()
 {
-    ScopedWorkingFolder folder;
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    RecordingUrls urls;
     AboutWindow about(urls);
     about.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about.window));
@@ -131,8 +124,8 @@ void TestFrmAbout::escapeDoesNotClose()
 
 void TestFrmAbout::linkUnderlinesOverLabelOnlyAndClearsOverFrame()
 {
-    ScopedWorkingFolder folder;
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    RecordingUrls urls;
     AboutWindow about(urls);
     QVERIFY(about.link && about.linkFrame);
     about.window.show();
@@ -158,8 +151,8 @@ void TestFrmAbout::linkUnderlinesOverLabelOnlyAndClearsOverFrame()
 
 void TestFrmAbout::eachLinkClickAsksForTheHomePage()
 {
-    ScopedWorkingFolder folder;
-    RecordingUrlOpener urls;
+    TempFolder folder(TempFolder::Working);
+    RecordingUrls urls;
     AboutWindow about(urls);
     about.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about.window));

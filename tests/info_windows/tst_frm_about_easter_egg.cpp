@@ -36,6 +36,14 @@ void TestFrmAboutEasterEgg::onlyCloseLeavesTheWindow()
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
     QVERIFY(!egg.isVisible());
+
+    // Enter on the focused button presses it too.
+    egg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&egg));
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key_Return);
+    QCOMPARE(finished.count(), 2);
+    QVERIFY(!egg.isVisible());
 }
 
 QTEST_MAIN(TestFrmAboutEasterEgg)

@@ -6,9 +6,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "working_folder.h"
+#include "support/temp_folder.h"
 
 using namespace lumbrix;
+using namespace lumbrix::test;
 
 class TestFrmHelp : public QObject
 {
@@ -34,8 +35,8 @@ struct HelpWindow {
 
 void TestFrmHelp::showsHelpFileReadAfreshAtEachOpening()
 {
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "First\r\n\r\n<b>not bold</b>");
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("Help.txt"), "First\r\n\r\n<b>not bold</b>");
     {
         HelpWindow help;
         QVERIFY(help.text && help.done);
@@ -52,22 +53,22 @@ void TestFrmHelp::showsHelpFileReadAfreshAtEachOpening()
         QTest::mouseClick(help.done, Qt::LeftButton);
         QVERIFY(!help.window.isVisible());
     }
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "Second");
+    folder.write(QStringLiteral("Help.txt"), "Second");
     HelpWindow again;
     QCOMPARE(again.text->toPlainText(), QStringLiteral("Second\n"));
 }
 
 void TestFrmHelp::showsNoticeWhenHelpFileIsMissing()
 {
-    ScopedWorkingFolder folder; // the test's own folder holds no Help.txt either
+    TempFolder folder(TempFolder::Working); // the test's own folder holds no Help.txt either
     HelpWindow help;
     QVERIFY(help.text->toPlainText().contains(QStringLiteral("\"Help.txt\"")));
 }
 
 void TestFrmHelp::enterClosesFromTheTextBox()
 {
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "Text");
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("Help.txt"), "Text");
     HelpWindow help;
     help.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help.window));
@@ -81,8 +82,8 @@ void TestFrmHelp::enterClosesFromTheTextBox()
 
 void TestFrmHelp::ctrlEnterBreaksTheLine()
 {
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "AB");
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("Help.txt"), "AB");
     HelpWindow help;
     help.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help.window));
@@ -96,7 +97,7 @@ void TestFrmHelp::ctrlEnterBreaksTheLine()
 
 void TestFrmHelp::escapeDoesNotClose()
 {
-    ScopedWorkingFolder folder;
+    TempFolder folder(TempFolder::Working);
     HelpWindow help;
     help.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&help.window));

@@ -2,9 +2,10 @@
 
 #include <QtTest>
 
-#include "working_folder.h"
+#include "support/temp_folder.h"
 
 using namespace lumbrix;
+using namespace lumbrix::test;
 
 class TestReadTextFile : public QObject
 {
@@ -13,7 +14,7 @@ class TestReadTextFile : public QObject
 private slots:
     void linesAndEncodings_data();
     void linesAndEncodings();
-    void missingFileReadsEmpty();
+    void readsTheFileOrNothing();
     void fallsBackToProgramFolderThenNotice();
     void longFileIsCutAtALineEnd();
 };
@@ -52,14 +53,14 @@ void TestReadTextFile::linesAndEncodings()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, expected);
 
-    ScopedWorkingFolder folder;
-    ScopedWorkingFolder::write(QStringLiteral("Sample.txt"), bytes);
-    QCOMPARE(ReadTextFile(QStringLiteral("Sample.txt")), expected);
+    QCOMPARE(TextFromFileBytes(bytes), expected);
 }
 
-void TestReadTextFile::missingFileReadsEmpty()
+void TestReadTextFile::readsTheFileOrNothing()
 {
-    ScopedWorkingFolder folder;
+    TempFolder folder(TempFolder::Working);
+    folder.write(QStringLiteral("Present.txt"), "A\rB");
+    QCOMPARE(ReadTextFile(QStringLiteral("Present.txt")), QStringLiteral("A\r\nB\r\n"));
     QCOMPARE(ReadTextFile(QStringLiteral("Nowhere.txt")), QString());
     QVERIFY(!tryReadTextFile(QStringLiteral("Nowhere.txt")));
     QVERIFY(QDir().mkdir(QStringLiteral("Folder.txt")));
@@ -68,16 +69,16 @@ void TestReadTextFile::missingFileReadsEmpty()
 
 void TestReadTextFile::fallsBackToProgramFolderThenNotice()
 {
-    ScopedWorkingFolder program;
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "installed copy");
-    ScopedWorkingFolder work; // now the working folder
+    TempFolder program;
+    program.write(QStringLiteral("Help.txt"), "installed copy");
+    TempFolder work(TempFolder::Working);
 
     QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("installed copy\r\n"));
 
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "local copy");
+    work.write(QStringLiteral("Help.txt"), "local copy");
     QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("local copy\r\n"));
     // An empty file in the working folder is read as it is, not replaced by the installed copy.
-    ScopedWorkingFolder::write(QStringLiteral("Help.txt"), "");
+    work.write(QStringLiteral("Help.txt"), "");
     QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QString());
 
     const QString notice = readInfoText(QStringLiteral("ReadMe.txt"), program.path());
@@ -88,10 +89,10 @@ void TestReadTextFile::fallsBackToProgramFolderThenNotice()
 
 void TestReadTextFile::longFileIsCutAtALineEnd()
 {
-    ScopedWorkingFolder folder;
+    TempFolder folder(TempFolder::Working);
     // "caf\xc3\xa9" straddles the limit of 10 bytes: the cut goes back to the line end before it,
     // so the text stays UTF-8 and no line is split.
-    ScopedWorkingFolder::write(QStringLiteral("Long.txt"),
+    folder.write(QStringLiteral("Long.txt"),
         "\xe2\x82\xac"
         "1\r\ncaf\xc3\xa9\r\n");
     const auto cut = tryReadTextFile(QStringLiteral("Long.txt"), 10);

@@ -1,16 +1,19 @@
-#include "app/app_state.h"
 #include "app/look.h"
-#include "app/status_bar.h"
+#include "core/app_state.h"
 #include "main_window/frm_main.h"
-#include "platform/drive_list.h"
-#include "platform/file_list.h"
-#include "platform/folder_list.h"
+#include "widgets/drive_list_box.h"
+#include "widgets/file_list_box.h"
+#include "widgets/folder_list_box.h"
+#include "widgets/status_bar.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -38,11 +41,27 @@ private slots:
     void vanishedFolderIsReported();
     void exitAsksToEnd();
     void bareSurfaceClicksCount();
+    void wheelChangesOnlyTheFocusedDriveList();
+    void repickingTheShownDriveChangesNothing();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void onlyTheLeftButtonPicksAFile_data();
+    void onlyTheLeftButtonPicksAFile();
+    void focusIsVisible_data();
+    void focusIsVisible();
+    void longNamesShowWholeAsTooltip();
+    void helpAndAboutOpenAsTheirOwnWindows();
+    void slideShowReadsTheOptions();
 };
 
 void FrmMainTest::startState()
 {
-    MainFixture f;
+    MainFixture f(false);
+    f.writeDefaultFiles();
+    // Left over as if from an earlier run: loading the window resets them.
+    f.state.ViewMode = 1;
+    f.state.AboutClicks = 2;
+    f.open();
     QCOMPARE(f.panel(1), QStringLiteral("Select Location and Image Format"));
     QCOMPARE(f.panel(2), QString());
     QCOMPARE(f.panel(3), QString());
@@ -176,6 +195,7 @@ void FrmMainTest::formatClickWaitsForSet()
 
 void FrmMainTest::setBuildsPattern_data()
 {
+    // The pattern itself is tst_file_pattern's; here, what SET does with it.
     // Ticks for BMP, JPEG, GIF, WMF-EMF, ICO and CUR, in that order.
     QTest::addColumn<QString>("ticks");
     QTest::addColumn<QString>("pattern");
@@ -186,9 +206,6 @@ void FrmMainTest::setBuildsPattern_data()
     QTest::newRow("as at start") << "111000"
                                  << "*.bmp;*.jpg;*.jpeg;*.gif"
                                  << "*.bmp;*.jpg;*.jpeg;*.gif" << 4 << true;
-    QTest::newRow("all six") << "111111"
-                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur"
-                             << "*.bmp;*.jpg;*.jpeg;*.gif;*.wmf;*.emf;*.ico;*.cur" << 7 << false;
     QTest::newRow("none") << "000000"
                           << ""
                           << "none" << 0 << true;
@@ -198,12 +215,6 @@ void FrmMainTest::setBuildsPattern_data()
     QTest::newRow("gif and wmf") << "001100"
                                  << "*.gif;*.wmf;*.emf"
                                  << "*.gif;*.wmf;*.emf" << 2 << false;
-    QTest::newRow("jpeg only") << "010000"
-                               << "*.jpg;*.jpeg"
-                               << "*.jpg;*.jpeg" << 2 << true;
-    QTest::newRow("cur only") << "000001"
-                              << "*.cur"
-                              << "*.cur" << 1 << false;
 }
 
 void FrmMainTest::setBuildsPattern()
@@ -263,8 +274,7 @@ void FrmMainTest::driveReturnsToItsLastFolder()
     MainFixture f(false);
     const QString usb = f.dir.filePath(QStringLiteral("usb"));
     const QString deeper = usb + QStringLiteral("/deeper");
-    QVERIFY(QDir().mkpath(deeper));
-    writePicture(deeper, QStringLiteral("x.gif"), {8, 8}, Qt::red, "BMP");
+    f.dir.writePicture(QStringLiteral("usb/deeper/x.gif"), {8, 8}, Qt::red, "BMP");
     f.open();
     // A folder of the fixture stands for a second volume, mounted below the root.
     f.fakes.volumes.list = {{QStringLiteral("/"), QString()}, {usb, QStringLiteral("USB")}};
@@ -336,6 +346,230 @@ void FrmMainTest::bareSurfaceClicksCount()
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3));
     }
     QCOMPARE(f.state.AboutClicks, 2);
+}
+
+void FrmMainTest::wheelChangesOnlyTheFocusedDriveList()
+{
+    MainFixture f;
+    auto *drives = f.get<DriveListBox>("drvSelect");
+    const QString folder = f.get<FolderListBox>("dirSelect")->path();
+    const auto turn = [&] {
+        // One notch down, towards the card reader (which is not ready).
+        const QPoint at = drives->rect().center();
+        QWheelEvent wheel(at,
+            drives->mapToGlobal(at),
+            QPoint(),
+            QPoint(0, -120),
+            Qt::NoButton,
+            Qt::NoModifier,
+            Qt::NoScrollPhase,
+            false);
+        QApplication::sendEvent(drives, &wheel);
+    };
+
+    f.get("filSelect")->setFocus();
+    turn();
+    QCOMPARE(drives->drive(), QStringLiteral("/"));
+    QCOMPARE(f.get<FolderListBox>("dirSelect")->path(), folder);
+    QVERIFY(f.fakes.messages.shown.isEmpty());
+    QVERIFY(!drives->hasFocus()); // the wheel did not take the focus either
+
+    drives->setFocus();
+    turn();
+    QCOMPARE(f.fakes.messages.shown.size(), 1);
+    QCOMPARE(f.fakes.messages.shown[0].title, QStringLiteral("Drive Error"));
+}
+
+void FrmMainTest::repickingTheShownDriveChangesNothing()
+{
+    MainFixture f;
+    f.clickFile(0);
+    f.tick("chkFormatGif");
+    QCOMPARE(f.panel(1), QStringLiteral("Click <SET> to refresh"));
+    auto *drives = f.get<DriveListBox>("drvSelect");
+    auto *folders = f.get<FolderListBox>("dirSelect");
+    QSignalSpy folderChanges(folders, &FolderListBox::changed);
+
+    // Open the list and pick the drive it is on.
+    drives->setFocus();
+    QTest::keyClick(drives, Qt::Key_F4);
+    QTRY_VERIFY(drives->view()->isVisible());
+    QTest::keyClick(drives->view(), Qt::Key_Return);
+    QTRY_VERIFY(!drives->view()->isVisible());
+
+    QCOMPARE(drives->drive(), QStringLiteral("/"));
+    QCOMPARE(folderChanges.count(), 0);
+    QCOMPARE(f.panel(1), QStringLiteral("Click <SET> to refresh"));
+    for (const char *name : {"cmdFirst", "cmdLast", "cmdNext", "cmdSlideShow"})
+        QVERIFY2(f.get(name)->isEnabled(), name);
+    QVERIFY(f.fakes.messages.shown.isEmpty());
+}
+
+void FrmMainTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+}
+
+void FrmMainTest::enterPressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    MainFixture f;
+    f.clickFile(1);
+    QStringList pressed;
+    for (auto *button : f.window->findChildren<QPushButton *>()) {
+        button->setEnabled(true); // whatever the presses before did to it
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key), modifiers);
+        if (clicks.count() == 1)
+            pressed << button->objectName();
+    }
+    pressed.sort();
+    QCOMPARE(pressed,
+        (QStringList {"cmdExit",
+            "cmdFirst",
+            "cmdFormatSet",
+            "cmdFrmMainAbout",
+            "cmdFrmMainHelp",
+            "cmdLast",
+            "cmdNext",
+            "cmdPrevious",
+            "cmdSlideShow",
+            "cmdViewReload"}));
+    QStringList windows = f.fakes.windows.names();
+    windows.sort();
+    QCOMPARE(windows, (QStringList {"frmAbout", "frmHelp"}));
+
+    // The window has no default button: Enter anywhere else presses nothing.
+    QSignalSpy exits(f.window.get(), &FrmMain::exitRequested);
+    const auto opened = f.fakes.windows.opened.size();
+    for (const char *name : {"txtSlideDelay", "chkViewScale1", "filSelect"})
+        QTest::keyClick(f.get(name), Qt::Key(key), modifiers);
+    QCOMPARE(exits.count(), 0);
+    QCOMPARE(f.fakes.windows.opened.size(), opened);
+}
+
+void FrmMainTest::onlyTheLeftButtonPicksAFile_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("right") << int(Qt::RightButton);
+    QTest::newRow("middle") << int(Qt::MiddleButton);
+}
+
+void FrmMainTest::onlyTheLeftButtonPicksAFile()
+{
+    QFETCH(int, button);
+    MainFixture f;
+    auto *list = f.get<FileListBox>("filSelect");
+    f.clickFile(1, Qt::MouseButton(button));
+    QCOMPARE(list->listIndex(), -1);
+    QCOMPARE(f.panel(2), QString());
+    QVERIFY(f.state.ImageNames.isEmpty());
+    QVERIFY(!f.get("cmdFirst")->isEnabled());
+
+    f.clickFile(0);
+    f.clickFile(2, Qt::MouseButton(button));
+    QTest::mouseDClick(
+        list->viewport(), Qt::MouseButton(button), {}, list->visualRect(list->model()->index(3, 0)).center());
+    QCOMPARE(list->listIndex(), 0);
+    QCOMPARE(f.state.CurrentIndex, 0);
+    QCOMPARE(f.panel(2), QStringLiteral("a2.jpg"));
+}
+
+void FrmMainTest::focusIsVisible_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("after"); // Shift+Tab from this control gets there; none: as at start
+    QTest::addColumn<bool>("pictures");
+    QTest::newRow("drive list at start") << "drvSelect"
+                                         << "" << true;
+    QTest::newRow("file list, nothing selected") << "filSelect"
+                                                 << "optSlideSelected" << true;
+    QTest::newRow("empty file list") << "filSelect"
+                                     << "optSlideSelected" << false;
+    QTest::newRow("picture area") << "picBoxMain"
+                                  << "chkFormatWmfEmf" << true;
+}
+
+void FrmMainTest::focusIsVisible()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, after);
+    QFETCH(bool, pictures);
+    MainFixture f(false);
+    if (pictures)
+        f.writeDefaultFiles();
+    f.open();
+    auto *control = f.get(qPrintable(name));
+    if (!after.isEmpty()) {
+        f.get(qPrintable(after))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    }
+    QTRY_VERIFY(control->hasFocus());
+    const QImage focused = control->grab().toImage();
+    f.get("cmdExit")->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(!control->hasFocus());
+    const QImage unfocused = control->grab().toImage();
+    QVERIFY2(focused != unfocused, "the control looks the same with and without the focus");
+}
+
+void FrmMainTest::longNamesShowWholeAsTooltip()
+{
+    MainFixture f(false);
+    const QString longName = QStringLiteral("Demonsashimi-With-Wasabi  and <b>Ginger on a Plate 1.jpg");
+    f.dir.writePicture(longName, {4, 4}, Qt::white, "JPG");
+    f.dir.writePicture(QStringLiteral("a.jpg"), {4, 4}, Qt::white, "JPG");
+    f.open();
+    auto *list = f.get<FileListBox>("filSelect");
+    QCOMPARE(f.listed(), (QStringList {"a.jpg", longName}));
+    QVERIFY(list->nameFits(0));
+    QVERIFY(!list->nameFits(1));
+
+    const auto hover = [&](int row) {
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+    };
+    hover(1);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), longName);
+    // A name that fits has the list's own tooltip.
+    QToolTip::hideText();
+    hover(0);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Click to display the image"));
+    QToolTip::hideText();
+}
+
+void FrmMainTest::helpAndAboutOpenAsTheirOwnWindows()
+{
+    MainFixture f;
+    f.click("cmdFrmMainHelp");
+    f.click("cmdFrmMainAbout");
+    const auto &opened = f.fakes.windows.opened;
+    QCOMPARE(f.fakes.windows.names(), (QStringList {"frmHelp", "frmAbout"}));
+    // Help is a window of its own, belonging to none, so it gets a task bar button; About is
+    // a dialog over the main window.
+    QCOMPARE(opened[0].type, Qt::Window);
+    QCOMPARE(opened[0].parent, nullptr);
+    QCOMPARE(opened[1].type, Qt::Dialog);
+    QCOMPARE(opened[1].parent, f.window.get());
+}
+
+void FrmMainTest::slideShowReadsTheOptions()
+{
+    MainFixture f;
+    const SlideShowSource &source = *f.window;
+    QCOMPARE(QDir(source.folder()), QDir(f.dir.path()));
+    QVERIFY(!source.startAtFirst() && !source.randomOrder() && source.loop());
+    f.click("optSlideFirst");
+    QVERIFY(source.startAtFirst() && !source.randomOrder());
+    f.tick("chkSlideRepeat");
+    QVERIFY(!source.loop());
+    f.click("optSlideRandom");
+    QVERIFY(!source.startAtFirst() && source.randomOrder());
 }
 
 QTEST_MAIN(FrmMainTest)

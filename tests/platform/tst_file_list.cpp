@@ -1,12 +1,11 @@
 #include "platform/file_list.h"
-#include "platform/folder_list.h"
 
-#include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
+#include "support/temp_folder.h"
+
 using namespace lumbrix;
+using namespace lumbrix::test;
 
 class FileListTest : public QObject
 {
@@ -18,9 +17,7 @@ private slots:
     void naturalOrder();
     void listsOnlyVisibleRegularFiles();
     void vanishedFolderIsAnError();
-    void beyondSixteenBitCounts();
-    void userSelectionRaisesClick();
-    void folderListShowsAncestorsAndSubfolders();
+    void subfoldersInNaturalOrder();
 };
 
 void FileListTest::patterns_data()
@@ -92,21 +89,11 @@ void FileListTest::naturalOrder()
     QCOMPARE(names, sorted);
 }
 
-static void touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
 void FileListTest::listsOnlyVisibleRegularFiles()
 {
-    QTemporaryDir dir;
-    touch(dir.filePath("b.jpg"));
-    touch(dir.filePath("a10.jpg"));
-    touch(dir.filePath("a9.JPG"));
-    touch(dir.filePath(".hidden.jpg"));
-    touch(dir.filePath("back\\slash.jpg"));
-    touch(dir.filePath("notes.txt"));
+    TempFolder dir;
+    for (const char *name : {"b.jpg", "a10.jpg", "a9.JPG", ".hidden.jpg", "back\\slash.jpg", "notes.txt"})
+        dir.write(name, "");
     QVERIFY(QDir(dir.path()).mkdir("folder.jpg"));
     QVERIFY(QFile::link(dir.filePath("b.jpg"), dir.filePath("link.jpg")));
     QVERIFY(QFile::link(dir.filePath("gone.jpg"), dir.filePath("broken.jpg")));
@@ -118,85 +105,24 @@ void FileListTest::listsOnlyVisibleRegularFiles()
 
 void FileListTest::vanishedFolderIsAnError()
 {
-    QTemporaryDir dir;
-    const QString gone = dir.filePath("gone");
-    const auto names = listMatchingFiles(gone, "*.jpg");
+    TempFolder dir;
+    const auto names = listMatchingFiles(dir.filePath("gone"), "*.jpg");
     QVERIFY(!names.ok());
     QVERIFY(!names.error().isEmpty());
-
-    FileListBox list;
-    QVERIFY(list.setPath(dir.path()).ok());
-    QVERIFY(!list.setPath(gone).ok());
-    QCOMPARE(list.listCount(), 0);
-    QCOMPARE(list.listIndex(), -1);
 }
 
-void FileListTest::beyondSixteenBitCounts()
+void FileListTest::subfoldersInNaturalOrder()
 {
-    QTemporaryDir dir;
-    const int count = 40000;
-    for (int i = 0; i < count; ++i)
-        touch(dir.filePath(QStringLiteral("f%1.bmp").arg(i)));
-
-    FileListBox list;
-    list.setPattern("*.bmp");
-    QVERIFY(list.setPath(dir.path()).ok());
-    QCOMPARE(list.listCount(), count);
-    QCOMPARE(list.list(0), QStringLiteral("f0.bmp"));
-    QCOMPARE(list.list(count - 1), QStringLiteral("f39999.bmp"));
-    list.setSelected(count - 1);
-    QCOMPARE(list.listIndex(), count - 1);
-    list.setSelected(count); // beyond the list: ignored
-    QCOMPARE(list.listIndex(), count - 1);
-}
-
-void FileListTest::userSelectionRaisesClick()
-{
-    QTemporaryDir dir;
-    for (const char *name : {"a.gif", "b.gif", "c.gif"})
-        touch(dir.filePath(name));
-    FileListBox list;
-    list.setPattern("*.gif");
-    list.setPath(dir.path());
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QSignalSpy clicks(&list, &FileListBox::fileClicked);
-
-    list.setSelected(1); // the program's selection is not the user's click
-    QCOMPARE(clicks.count(), 0);
-
-    const QPoint first = list.visualRect(list.model()->index(0, 0)).center();
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first);
-    QCOMPARE(clicks.count(), 1);
-    QCOMPARE(list.listIndex(), 0);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, first); // the same entry again
-    QCOMPARE(clicks.count(), 2);
-    QTest::keyClick(&list, Qt::Key_Down);
-    QCOMPARE(clicks.count(), 3);
-    QCOMPARE(list.listIndex(), 1);
-}
-
-void FileListTest::folderListShowsAncestorsAndSubfolders()
-{
-    QTemporaryDir dir;
+    TempFolder dir;
     for (const char *name : {"sub10", "sub9", ".hidden"})
         QVERIFY(QDir(dir.path()).mkdir(name));
-    FolderListBox folders;
-    QSignalSpy changes(&folders, &FolderListBox::changed);
-    QVERIFY(folders.setPath(dir.path()).ok());
-    QCOMPARE(changes.count(), 1);
-
-    const int ancestors = QDir::cleanPath(dir.path()).count(QLatin1Char('/')) + 1;
-    QCOMPARE(folders.count(), ancestors + 2);
-    QCOMPARE(folders.item(0)->text(), QStringLiteral("/"));
-    QCOMPARE(folders.item(ancestors - 1)->text(), QFileInfo(dir.path()).fileName());
-    QCOMPARE(folders.item(ancestors)->text(), QStringLiteral("sub9"));
-    QCOMPARE(folders.item(ancestors + 1)->text(), QStringLiteral("sub10"));
-
-    QVERIFY(!folders.setPath(dir.filePath("missing")).ok());
-    QCOMPARE(changes.count(), 1);
-    QCOMPARE(folders.path(), QDir::cleanPath(dir.path()));
+    dir.write("file", "");
+    const auto names = listSubfolders(dir.path());
+    QVERIFY(names.ok());
+    QCOMPARE(names.value(), (QStringList {"sub9", "sub10"}));
+    QVERIFY(!listSubfolders(dir.filePath("missing")).ok());
+    QVERIFY(!listSubfolders(dir.filePath("file")).ok());
 }
 
-QTEST_MAIN(FileListTest)
+QTEST_GUILESS_MAIN(FileListTest)
 #include "tst_file_list.moc"

@@ -1,17 +1,19 @@
 #pragma once
 
-#include "app/services.h"
-#include "platform/message_box.h"
+#include "core/message_box.h"
+#include "core/secondary_window.h"
+#include "core/services.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
 
+#include <QDialog>
 #include <QDir>
-#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
 
 namespace lumbrix::test {
 
@@ -48,12 +50,46 @@ public:
     void inform(QWidget *, const QString &title, const QString &text) override { shown.append({title, text}); }
 };
 
-/// Records the addresses it is asked to open.
+/// Records the addresses it is asked to open, and for which window.
 class RecordingUrls final : public UrlOpener
 {
 public:
-    QList<QUrl> opened;
-    void open(QWidget *, const QUrl &url) override { opened.append(url); }
+    struct Request {
+        QWidget *owner;
+        QUrl url;
+    };
+    QList<Request> requests;
+    void open(QWidget *owner, const QUrl &url) override { requests.append({owner, url}); }
+};
+
+/// Records each secondary window it is asked to run and answers at once, as if the window had
+/// been closed with `answer`; `inside`, when set, first looks at or works the window.
+class RecordingWindows final : public WindowOpener
+{
+public:
+    struct Opened {
+        QString name; ///< objectName
+        Qt::WindowType type;
+        QWidget *parent; ///< the window it belongs to, if any
+    };
+    QList<Opened> opened;
+    int answer = QDialog::Accepted;
+    std::function<void(QDialog &)> inside;
+
+    int runModal(QDialog &window) override
+    {
+        opened.append({window.objectName(), window.windowType(), window.parentWidget()});
+        if (inside)
+            inside(window);
+        return answer;
+    }
+    QStringList names() const
+    {
+        QStringList names;
+        for (const Opened &o : opened)
+            names << o.name;
+        return names;
+    }
 };
 
 /// Fakes for every side effect, bundled as the windows expect them.
@@ -61,33 +97,8 @@ struct FakeServices {
     FakeVolumes volumes;
     RecordingMessages messages;
     RecordingUrls urls;
-    Services services {volumes, messages, urls};
-};
-
-/// Writes a solid `size` picture in `format` ("BMP", "JPG", "GIF"...) as `dir`/`name`.
-inline QString writePicture(
-    const QString &dir, const QString &name, QSize size, QColor colour = Qt::white, const char *format = nullptr)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    const QString path = QDir(dir).filePath(name);
-    image.save(path, format);
-    return path;
-}
-
-/// Sets the working folder for the lifetime of the object, and back.
-class WorkingFolder
-{
-public:
-    explicit WorkingFolder(const QString &folder)
-        : m_previous(QDir::currentPath())
-    {
-        QDir::setCurrent(folder);
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_previous); }
-
-private:
-    QString m_previous;
+    RecordingWindows windows;
+    Services services {volumes, messages, urls, windows};
 };
 
 } // namespace lumbrix::test

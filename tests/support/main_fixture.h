@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/status_bar.h"
+#include "core/app_state.h"
 #include "main_window/frm_main.h"
-#include "platform/file_list.h"
+#include "widgets/file_list_box.h"
+#include "widgets/status_bar.h"
 
 #include <QCheckBox>
 #include <QtTest>
@@ -11,14 +11,15 @@
 #include <memory>
 
 #include "support/fakes.h"
+#include "support/temp_folder.h"
 
 namespace lumbrix::test {
 
-/// The main window on a temporary working folder, by default holding a few pictures and a
-/// subfolder. With `open` false, the test writes its own files and then calls open().
+/// The main window on a temporary working folder, with fakes for every side effect. By default
+/// the folder holds a few pictures and a subfolder; with `openNow` false, the test writes its
+/// own files (and may set `state`) and then calls open().
 struct MainFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<WorkingFolder> cwd;
+    TempFolder dir;
     FakeServices fakes;
     AppState state;
     std::unique_ptr<FrmMain> window;
@@ -27,22 +28,27 @@ struct MainFixture {
     {
         if (!openNow)
             return;
-        writePicture(dir.path(), QStringLiteral("b.bmp"), {40, 30}, Qt::red, "BMP");
-        writePicture(dir.path(), QStringLiteral("a2.jpg"), {40, 30}, Qt::green, "JPG");
-        writePicture(dir.path(), QStringLiteral("a10.JPG"), {40, 30}, Qt::blue, "JPG");
-        writePicture(dir.path(), QStringLiteral("c.gif"), {40, 30}, Qt::white, "BMP");
-        writePicture(dir.path(), QStringLiteral("d.ico"), {32, 32}, Qt::yellow, "ICO");
-        writePicture(dir.path(), QStringLiteral("e.cur"), {32, 32}, Qt::yellow, "ICO");
-        writePicture(dir.path(), QStringLiteral("f.wmf"), {8, 8}, Qt::yellow, "BMP");
-        QDir(dir.path()).mkpath(QStringLiteral("sub"));
-        writePicture(dir.path() + QStringLiteral("/sub"), QStringLiteral("only.bmp"), {10, 10}, Qt::red, "BMP");
+        writeDefaultFiles();
         open();
+    }
+
+    /// Four pictures the initial pattern lists, one of each other format, and a subfolder.
+    void writeDefaultFiles()
+    {
+        dir.writePicture(QStringLiteral("b.bmp"), {40, 30}, Qt::red, "BMP");
+        dir.writePicture(QStringLiteral("a2.jpg"), {40, 30}, Qt::green, "JPG");
+        dir.writePicture(QStringLiteral("a10.JPG"), {40, 30}, Qt::blue, "JPG");
+        dir.writePicture(QStringLiteral("c.gif"), {40, 30}, Qt::white, "BMP");
+        dir.writePicture(QStringLiteral("d.ico"), {32, 32}, Qt::yellow, "ICO");
+        dir.writePicture(QStringLiteral("e.cur"), {32, 32}, Qt::yellow, "ICO");
+        dir.writePicture(QStringLiteral("f.wmf"), {8, 8}, Qt::yellow, "BMP");
+        dir.writePicture(QStringLiteral("sub/only.bmp"), {10, 10}, Qt::red, "BMP");
     }
 
     /// Starts the main window in the fixture's folder, with a drive that is not ready beside it.
     void open()
     {
-        cwd = std::make_unique<WorkingFolder>(dir.path());
+        dir.makeWorking();
         fakes.volumes.list
             = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/card"), QStringLiteral("CARD")}};
         fakes.volumes.notReady = {QStringLiteral("/media/card")};
@@ -51,7 +57,8 @@ struct MainFixture {
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    template<typename W> W *get(const char *name) const
+    /// The control named `name`; a name the window does not have stops the test program.
+    template<typename W = QWidget> W *get(const char *name) const
     {
         auto *w = window->findChild<W *>(QString::fromLatin1(name));
         if (!w)
@@ -73,11 +80,22 @@ struct MainFixture {
         auto *box = get<QCheckBox>(name);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     }
-    void clickFile(int row) const
+    void clickFile(int row, Qt::MouseButton button = Qt::LeftButton) const
     {
         auto *list = get<FileListBox>("filSelect");
         const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseClick(list->viewport(), button, {}, rect.center());
+    }
+    void click(const char *name) const { QTest::mouseClick(get(name), Qt::LeftButton); }
+    /// Clicks the window's bare surface: just below the picture area, left of "First".
+    void clickBareSurface(int times = 1) const
+    {
+        const QRect picture = get("picBoxMain")->geometry();
+        const QRect first = get("cmdFirst")->geometry();
+        const QPoint bare((picture.left() + first.left()) / 2, (picture.bottom() + first.bottom()) / 2 + 3);
+        QCOMPARE(window->childAt(bare), nullptr);
+        for (int i = 0; i < times; ++i)
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, bare);
     }
 };
 

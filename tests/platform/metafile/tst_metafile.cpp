@@ -196,6 +196,10 @@ void MetafileTest::sizeFromHeader_data()
         << WmfWriter().window({-100, 0, 2880, 1440}).rect({0, 0, 10, 10}).finish() << QSize(5080, 2540);
     QTest::newRow("no placeable header, no window: what it draws, as twips")
         << WmfWriter().noPen().brush(Qt::red).rect({100, 50, 1440, 720}).finish() << QSize(2540, 1270);
+    // Sizes of kilometres are damage, not drawings: refused (an empty size below).
+    QTest::newRow("placeable, 65535 units at 1 to the inch")
+        << WmfWriter().placeable({-32768, 0, 65535, 10}, 1).finish() << QSize();
+    QTest::newRow("EMF frame and bounds of 20 km") << EmfWriter({0, 0, 2'000'000'000, 100}, 1).finish() << QSize();
 }
 
 void MetafileTest::sizeFromHeader()
@@ -207,6 +211,11 @@ void MetafileTest::sizeFromHeader()
     const QString path = dir.filePath(QStringLiteral("drawing.wmf"));
     QVERIFY(writeFile(path, bytes));
     const auto measured = measurePicture(path);
+    if (hiMetric.isEmpty()) {
+        QVERIFY(!measured.ok());
+        QCOMPARE(measured.error(), reason::damaged());
+        return;
+    }
     QVERIFY2(measured.ok(), qPrintable(measured.error()));
     QCOMPARE(*measured, hiMetric);
 }

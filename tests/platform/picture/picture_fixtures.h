@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
@@ -377,13 +378,17 @@ inline QByteArray encodeGif(int w, int h, const QList<int> &frameColors, const Q
     return gif;
 }
 
-/// `image` as a baseline JPEG, with an EXIF block carrying `orientation` when it is not 0.
-inline QByteArray encodeJpeg(const QImage &image, int orientation = 0, int quality = 100)
+/// `image` as a baseline JPEG (or a progressive one), with an EXIF block carrying
+/// `orientation` when it is not 0.
+inline QByteArray encodeJpeg(const QImage &image, int orientation = 0, int quality = 100, bool progressive = false)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", quality);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
     if (orientation == 0)
         return jpeg;
     QByteArray exif("Exif", 4);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crafted_pictures.h"
 #include "picture_fixtures.h"
 
 using namespace lumbrix;
@@ -19,6 +20,10 @@ private slots:
     void everyVariantDecodes();
     void unusedAlphaBitsMeanOpaque();
     void runLengthSkipsTakeEntryZero();
+    void runLengthPastTheRowIsDropped_data();
+    void runLengthPastTheRowIsDropped();
+    void runLengthScalesLikePlain_data();
+    void runLengthScalesLikePlain();
     void truncatedShowsOnlyWhatItHolds_data();
     void truncatedShowsOnlyWhatItHolds();
     void badHeadersAreRefused_data();
@@ -205,6 +210,138 @@ void BmpReaderTest::runLengthSkipsTakeEntryZero()
     expected.setPixel(3, 1, 0xff00ff00);
     QString where;
     QVERIFY2(samePixels(expected, renderWhole(path, {4, 3}), &where), qPrintable(where));
+}
+
+void BmpReaderTest::runLengthPastTheRowIsDropped_data()
+{
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("bottomRow"); // the data of the bottom row, before its end of line
+    QTest::addColumn<QList<QRgb>>("shown");
+
+    // 8 x 2 pictures whose bottom row runs on past its width: the pixels past it are dropped,
+    // and the top row (four green, four black) shows whether decoding picked up again at the
+    // right byte. A column counter that followed the data would pass 2^31 after 8.4 million
+    // runs of 255 pixels, or as many moves of 255 columns. Literal runs end in bytes that
+    // would read as "end of picture" if they were taken for commands.
+    const QRgb k = 0xff000000, r = 0xffff0000;
+    const int runs = 8'421'600;
+    QTest::newRow("RLE8 runs, 2^31 pixels") << 1 << QByteArray::fromHex("ff01").repeated(runs) << QList<QRgb>(8, r);
+    QTest::newRow("RLE4 runs, 2^31 pixels") << 2 << QByteArray::fromHex("ff11").repeated(runs) << QList<QRgb>(8, r);
+    QTest::newRow("RLE8 moves right, 2^31 columns, then a run")
+        << 1 << QByteArray::fromHex("0002ff00").repeated(runs) + QByteArray::fromHex("0401") << QList<QRgb>(8, k);
+    QTest::newRow("RLE8 literal past the width") << 1
+                                                 << QByteArray::fromHex("0201"
+                                                                        "000a"
+                                                                        "010101010101"
+                                                                        "0001"
+                                                                        "0001")
+                                                 << QList<QRgb>(8, r);
+    QTest::newRow("RLE4 literal past the width") << 2
+                                                 << QByteArray::fromHex("0311"
+                                                                        "000d"
+                                                                        "111111"
+                                                                        "00010001"
+                                                                        "00")
+                                                 << QList<QRgb>(8, r);
+    QTest::newRow("RLE8 move past the width, then a run") << 1
+                                                          << QByteArray::fromHex("0601"
+                                                                                 "00020900"
+                                                                                 "0401")
+                                                          << QList<QRgb> {r, r, r, r, r, r, k, k};
+}
+
+void BmpReaderTest::runLengthPastTheRowIsDropped()
+{
+    QFETCH(int, compression);
+    QFETCH(QByteArray, bottomRow);
+    QFETCH(QList<QRgb>, shown);
+
+    const bool four = compression == 2;
+    const QRgb green = 0xff00ff00;
+    QByteArray bytes = bmpHeaders(8, 2, four ? 4 : 8, compression, {0xff000000, 0xffff0000, green});
+    bytes.append(bottomRow);
+    bytes.append(QByteArray::fromHex("0000")); // end of line
+    bytes.append(QByteArray::fromHex(four ? "0422" : "0402"));
+    bytes.append(QByteArray::fromHex("0000"
+                                     "0001"));
+    const QString path = write(QStringLiteral("overrun.bmp"), bytes);
+
+    QImage expected(8, 2, QImage::Format_ARGB32);
+    for (int x = 0; x < 8; ++x) {
+        expected.setPixel(x, 0, x < 4 ? green : 0xff000000);
+        expected.setPixel(x, 1, shown[x]);
+    }
+    QString where;
+    QVERIFY2(samePixels(expected, renderWhole(path, {8, 2}), &where), qPrintable(where));
+}
+
+void BmpReaderTest::runLengthScalesLikePlain_data()
+{
+    QTest::addColumn<QString>("coding");
+    QTest::addColumn<QSize>("drawSize");
+    QTest::addColumn<QRect>("visible");
+
+    // Run-length rows reach the scaler as runs, plain rows as pixels: the same picture must
+    // come out the same either way, shrunk, grown or cut.
+    for (const char *coding : {"RLE8", "RLE4", "RLE4 two-colour runs"}) {
+        QTest::addRow("%s, natural size", coding) << coding << QSize(61, 23) << QRect(0, 0, 61, 23);
+        QTest::addRow("%s, shrunk", coding) << coding << QSize(17, 9) << QRect(0, 0, 17, 9);
+        QTest::addRow("%s, shrunk to a column", coding) << coding << QSize(1, 23) << QRect(0, 0, 1, 23);
+        QTest::addRow("%s, grown, cut", coding) << coding << QSize(250, 90) << QRect(-9, 20, 120, 40);
+        QTest::addRow("%s, shrunk, cut", coding) << coding << QSize(40, 15) << QRect(13, 4, 20, 20);
+    }
+}
+
+void BmpReaderTest::runLengthScalesLikePlain()
+{
+    QFETCH(QString, coding);
+    QFETCH(QSize, drawSize);
+    QFETCH(QRect, visible);
+
+    // Runs of every length from 1 to 11, shifted from row to row. The encoder writes runs of
+    // one colour and literals; "two-colour runs" are written here by hand instead, each run
+    // alternating two palette entries, as RLE4 allows.
+    const bool twoColours = coding.endsWith(QLatin1String("runs"));
+    QImage picture(61, 23, QImage::Format_ARGB32);
+    QByteArray runs;
+    for (int y = picture.height() - 1; y >= 0; --y) { // stored bottom row first
+        int x = 0;
+        for (int run = 0; x < picture.width(); ++run) {
+            const int length = std::min(1 + (run + y) % 11, int(picture.width()) - x);
+            const int even = (run + y) % 6;
+            const int odd = (run + 2 * y + 1) % 6;
+            for (int i = 0; i < length; ++i, ++x) {
+                const int last = (run + (i == length - 1 ? y : 0)) % 6; // a stripe ends in another colour
+                picture.setPixel(x, y, sixColors[twoColours ? (i % 2 == 0 ? even : odd) : last]);
+            }
+            runs.append(char(length));
+            runs.append(char(even << 4 | odd));
+        }
+        runs.append(QByteArray::fromHex("0000"));
+    }
+    runs.append(QByteArray::fromHex("0001"));
+    BmpSpec plain;
+    plain.bitCount = coding == QLatin1String("RLE8") ? 8 : 4;
+    plain.palette = sixColors;
+    BmpSpec rle = plain;
+    rle.compression = plain.bitCount == 8 ? 1 : 2;
+    QByteArray rleBytes = encodeBmp(picture, rle);
+    if (twoColours)
+        rleBytes = bmpHeaders(61, 23, 4, 2, sixColors) + runs;
+    const QString plainPath = write(QStringLiteral("plain.bmp"), encodeBmp(picture, plain));
+    const QString rlePath = write(QStringLiteral("rle.bmp"), rleBytes);
+    const auto expected = renderPicture(plainPath, drawSize, visible);
+    const auto actual = renderPicture(rlePath, drawSize, visible);
+    QVERIFY(expected.ok() && actual.ok());
+    QCOMPARE(actual->size(), expected->size());
+    for (int y = 0; y < actual->height(); ++y) {
+        for (int x = 0; x < actual->width(); ++x) {
+            const QRgb a = actual->pixel(x, y);
+            const QRgb e = expected->pixel(x, y);
+            QVERIFY2(qAbs(qRed(a) - qRed(e)) <= 1 && qAbs(qGreen(a) - qGreen(e)) <= 1 && qAbs(qBlue(a) - qBlue(e)) <= 1,
+                qPrintable(QStringLiteral("(%1, %2): %3 instead of %4").arg(x).arg(y).arg(a, 8, 16).arg(e, 8, 16)));
+        }
+    }
 }
 
 void BmpReaderTest::truncatedShowsOnlyWhatItHolds_data()

@@ -61,6 +61,8 @@ void IconReaderTest::picksLargestThenDeepest_data()
     QTest::newRow("PNG image") << encodeIcon({solid(16, red, 32), solid(64, green, 32, true)}) << 64 << green;
     QTest::newRow("256 pixels, stored as 0") << encodeIcon({solid(48, red, 32), solid(256, blue, 32)}) << 256 << blue;
     QTest::newRow("cursor") << encodeIcon({solid(16, red, 32), solid(32, green, 24)}, 2) << 32 << green;
+    // Over 16 MiB the headers are read from the file rather than from a copy in memory.
+    QTest::newRow("file of 16.5 MiB") << encodeIcon({solid(16, red, 32), solid(2048, blue, 32)}) << 2048 << blue;
 
     // The directory entry of the large image points past the end of the file.
     QByteArray broken = encodeIcon({solid(16, red, 32), solid(48, blue, 32)});

@@ -1,4 +1,5 @@
 #include "platform/picture/decoding.h"
+#include "platform/picture/jpeg_decoder.h"
 #include "platform/picture_service.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crafted_pictures.h"
 #include "picture_fixtures.h"
 
 using namespace lumbrix;
@@ -35,6 +37,10 @@ private slots:
     void fileIsReadAfreshEachTime();
     void truncatedJpegShowsGreyNotGarbage();
     void damagedFilesNeverCrash();
+    void hugeDrawnPartIsRefused_data();
+    void hugeDrawnPartIsRefused();
+    void jpegDecodeStopsAtTheBudget_data();
+    void jpegDecodeStopsAtTheBudget();
 
 private:
     QString write(const QString &name, const QByteArray &bytes) const { return m_files.write(name, bytes); }
@@ -83,6 +89,7 @@ void PictureServiceTest::hiMetricConversion_data()
     QTest::newRow("650") << 650 << 17198;
     QTest::newRow("4000") << 4000 << 105833;
     QTest::newRow("65535") << 65535 << 1733947;
+    QTest::newRow("largest side shown") << 81'164'736 << 2'147'483'640;
 }
 
 void PictureServiceTest::hiMetricConversion()
@@ -152,6 +159,29 @@ void PictureServiceTest::refusesWhatItCannotShow_data()
         << QStringLiteral("scan.jpg") << QByteArray::fromHex("ffd8ffda0002") << false << reason::damaged();
     QTest::newRow("JPEG cut in its markers")
         << QStringLiteral("cut.jpg") << jpeg.left(30) << false << reason::truncated();
+    // Sides whose HiMetric does not fit the size a picture reports.
+    QTest::newRow("BMP of 134000000 x 1")
+        << QStringLiteral("wide.bmp") << bmpHeaders(134'000'000, 1, 24, 0) + QByteArray(16, char(1)) << false
+        << reason::tooLarge(134'000'000, 1);
+    QTest::newRow("BMP of 1 x 81164737, top-down")
+        << QStringLiteral("tall.bmp") << bmpHeaders(1, -81'164'737, 8, 0) + QByteArray(4, char(1)) << false
+        << reason::tooLarge(1, 81'164'737);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    quadrants(2, 2).save(&buffer, "PNG");
+    png.replace(16,
+        8,
+        QByteArray::fromHex("bfffffff"
+                            "ffffffff"));
+    QTest::newRow("PNG of 3221225471 x 4294967295")
+        << QStringLiteral("huge.png") << png << false << reason::tooLarge(3'221'225'471, 4'294'967'295);
+    // A few hundred kilobytes that make the decoder visit millions of blocks at every scan.
+    QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 grey")
+        << QStringLiteral("scans.jpg") << progressiveEobJpeg(17000, 17000, false, 500) << false
+        << reason::tooMuchWork();
+    QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 colour")
+        << QStringLiteral("scans.jpg") << progressiveEobJpeg(17000, 17000, true, 500) << false << reason::tooMuchWork();
     QTest::newRow("GIF of header only") << QStringLiteral("head.gif") << QByteArray("GIF89a\x10\x00\x10\x00", 10)
                                         << true << reason::truncated();
 }
@@ -188,7 +218,7 @@ void PictureServiceTest::rendersExactlyTheVisiblePart_data()
     QTest::addColumn<QList<QRgb>>("corners"); // top-left, top-right, bottom-left, bottom-right
 
     const QList<QRgb> all = {red, green, blue, white};
-    for (const QString &format : {QStringLiteral("bmp"), QStringLiteral("jpg")}) {
+    for (const QString &format : {QStringLiteral("bmp"), QStringLiteral("jpg"), QStringLiteral("progressive.jpg")}) {
         const QSize small(64, 48);
         const auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s, %s", qPrintable(format), name) << format;
@@ -224,14 +254,15 @@ void PictureServiceTest::rendersExactlyTheVisiblePart()
     QFETCH(QList<QRgb>, corners);
 
     const QImage source = quadrants(sourceSize.width(), sourceSize.height());
+    const bool bmp = format == QLatin1String("bmp");
     const QString path = write(QStringLiteral("quadrants.") + format,
-        format == QLatin1String("bmp") ? encodeBmp(source, BmpSpec()) : encodeJpeg(source));
+        bmp ? encodeBmp(source, BmpSpec()) : encodeJpeg(source, 0, 100, format.startsWith(QLatin1String("prog"))));
     const auto image = renderPicture(path, drawSize, visible);
     QVERIFY2(image.ok(), qPrintable(image.error()));
     QCOMPARE(image->size(), part.size());
     if (part.isEmpty())
         return;
-    const int tolerance = format == QLatin1String("bmp") ? 0 : 24;
+    const int tolerance = bmp ? 0 : 24;
     const int r = part.width() - 1;
     const int b = part.height() - 1;
     const bool right = near(image->pixel(0, 0), corners[0], tolerance)
@@ -443,6 +474,55 @@ void PictureServiceTest::damagedFilesNeverCrash()
         }
     }
     QVERIFY(shown > 0);
+}
+
+void PictureServiceTest::hugeDrawnPartIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    const QImage picture = quadrants(4, 4);
+    IconImage icon;
+    icon.image = picture;
+    QTest::newRow("BMP") << encodeBmp(picture, BmpSpec());
+    QTest::newRow("JPEG") << encodeJpeg(picture);
+    QTest::newRow("icon") << encodeIcon({icon});
+}
+
+void PictureServiceTest::hugeDrawnPartIsRefused()
+{
+    // A caller asking for a visible part of 2^31 x 2^31 pixels gets a reason; nothing of its
+    // size is allocated first, and the memory it would need does not wrap round.
+    QFETCH(QByteArray, bytes);
+    const QString path = write(QStringLiteral("small"), bytes);
+    const QSize huge(INT_MAX, INT_MAX);
+    const auto image = renderPicture(path, huge, QRect(QPoint(0, 0), huge));
+    QVERIFY(!image.ok());
+    QCOMPARE(image.error(), reason::tooMuchMemory(std::numeric_limits<qint64>::max()));
+}
+
+void PictureServiceTest::jpegDecodeStopsAtTheBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Each over the budget; the decoder is told the header walk found no work at all.
+    QTest::newRow("coefficients alone") << progressiveEobJpeg(17000, 17000, false, 1);
+    QTest::newRow("scans") << progressiveEobJpeg(6000, 6000, false, 500);
+}
+
+void PictureServiceTest::jpegDecodeStopsAtTheBudget()
+{
+    // Should a file hide work from the header walk, the decoder counts it all the same and
+    // stops at the budget.
+    QFETCH(QByteArray, bytes);
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    auto info = readJpegInfo(file);
+    QVERIFY2(info.ok(), qPrintable(info.error()));
+    QVERIFY(info->decodeWork > maxDecodeWork);
+    info.value().decodeWork = 0;
+    const auto image = renderJpeg(file, *info, {64, 64}, {0, 0, 64, 64});
+    QVERIFY(!image.ok());
+    QCOMPARE(image.error(), reason::tooMuchWork());
 }
 
 QTEST_GUILESS_MAIN(PictureServiceTest)

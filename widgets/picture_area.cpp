@@ -1,4 +1,6 @@
-#include "display/picture_area.h"
+#include "widgets/picture_area.h"
+
+#include "widgets/focus_ring.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +21,12 @@ PictureArea::PictureArea(QWidget *parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
+}
+
+void PictureArea::growBorderOutward()
+{
+    const int border = frameWidth();
+    setGeometry(geometry().adjusted(-border, -border, border, border));
 }
 
 qreal PictureArea::canvasScale() const
@@ -93,6 +101,20 @@ void PictureArea::paintEvent(QPaintEvent *event)
         painter.drawImage(contentsRect().topLeft(), m_canvas);
     painter.end();
     QFrame::paintEvent(event);
+    if (hasFocus())
+        drawFocusRing(this);
+}
+
+void PictureArea::focusInEvent(QFocusEvent *event)
+{
+    QFrame::focusInEvent(event);
+    update();
+}
+
+void PictureArea::focusOutEvent(QFocusEvent *event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void PictureArea::resizeEvent(QResizeEvent *event)

@@ -26,13 +26,18 @@ public:
     QString currentFolderOf(const QString &root) const;
 
 signals:
-    /// The user picked a volume.
+    /// The user picked a volume other than the one shown.
     void changed();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void selectRoot(const QString &root);
 
     VolumeSource &m_volumes;
+    QString m_shownRoot; ///< the volume the folder list is on
     QHash<QString, QString> m_lastFolder;
 };
 

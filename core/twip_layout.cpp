@@ -1,4 +1,4 @@
-#include "app/twip_layout.h"
+#include "core/twip_layout.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -42,17 +42,16 @@ void applyLayout(QWidget *window, std::span<const ControlLayout> rows)
         if (!name)
             return window;
         auto *w = window->findChild<QWidget *>(QString::fromLatin1(name));
-        Q_ASSERT_X(w, "applyLayout", name);
+        if (!w)
+            qFatal("The layout of %s names \"%s\", which it does not have", qPrintable(window->objectName()), name);
         return w;
     };
 
     std::vector<std::pair<int, QWidget *>> focusChain;
     for (const auto &row : rows) {
         QWidget *widget = lookup(row.name);
-        if (!widget)
-            continue;
         QWidget *parent = lookup(row.parent);
-        if (parent && widget->parentWidget() != parent)
+        if (widget->parentWidget() != parent)
             widget->setParent(parent);
         widget->setGeometry(toPixels(row.rect));
         if (row.caption)

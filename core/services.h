@@ -5,6 +5,7 @@ namespace lumbrix {
 class MessageBoxes;
 class UrlOpener;
 class VolumeSource;
+class WindowOpener;
 
 /// The side effects the windows reach the outside world through. main() hands in the real
 /// ones; tests hand in recorders and fakes.
@@ -12,6 +13,7 @@ struct Services {
     VolumeSource &volumes;
     MessageBoxes &messages;
     UrlOpener &urls;
+    WindowOpener &windows; ///< runs the secondary windows
 };
 
 } // namespace lumbrix

@@ -1,4 +1,4 @@
-#include "platform/folder_list.h"
+#include "widgets/folder_list_box.h"
 
 #include "platform/file_list.h"
 
@@ -39,27 +39,6 @@ public:
     }
 };
 
-Result<QStringList> listSubfolders(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (!info.exists())
-        return Result<QStringList>::failure(QStringLiteral("The folder does not exist."));
-    if (!info.isDir())
-        return Result<QStringList>::failure(QStringLiteral("This is not a folder."));
-    QDir dir(folder);
-    if (!info.isReadable() || !info.isExecutable() || !dir.isReadable())
-        return Result<QStringList>::failure(QStringLiteral("Permission to open the folder was denied."));
-    QStringList names;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        if (!it.fileName().startsWith(QLatin1Char('.')))
-            names.append(it.fileName());
-    }
-    std::sort(names.begin(), names.end(), naturalLess);
-    return names;
-}
-
 } // namespace
 
 FolderListBox::FolderListBox(QWidget *parent)
@@ -74,6 +53,8 @@ FolderListBox::FolderListBox(QWidget *parent)
 Status FolderListBox::setPath(const QString &folder)
 {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+    if (clean == m_path)
+        return Status::success(); // already there: no change to raise
     auto subfolders = listSubfolders(clean);
     if (!subfolders)
         return Status::failure(subfolders.error());

@@ -15,8 +15,8 @@ public:
     explicit FolderListBox(QWidget *parent = nullptr);
 
     QString path() const { return m_path; }
-    /// Moves to `folder` and raises changed(). A folder that does not exist or cannot be
-    /// listed leaves the list as it was and returns the reason.
+    /// Moves to `folder` and raises changed(); the folder already shown raises nothing. A folder
+    /// that does not exist or cannot be listed leaves the list as it was and returns the reason.
     Status setPath(const QString &folder);
 
 signals:

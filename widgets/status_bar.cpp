@@ -1,6 +1,6 @@
-#include "app/status_bar.h"
+#include "widgets/status_bar.h"
 
-#include "app/twip_layout.h"
+#include "core/twip_layout.h"
 
 #include <QLabel>
 #include <QResizeEvent>

@@ -7,12 +7,18 @@ namespace lumbrix {
 
 /// A black picture area with a sunken border that keeps what is drawn in it: it repaints
 /// from its own canvas, so uncovering the window never decodes a file again. The canvas is
-/// kept at device pixels, so pictures stay crisp on high-density screens.
+/// kept at device pixels, so pictures stay crisp on high-density screens. The border lies
+/// outside the area that pictures are fitted to (see growBorderOutward); with the keyboard
+/// focus it shows in the highlight colour.
 class PictureArea : public QFrame
 {
     Q_OBJECT
 public:
     explicit PictureArea(QWidget *parent = nullptr);
+
+    /// Grows the widget by its border on every side, so that its inside, the canvas, covers
+    /// exactly the rectangle it was placed on: the area that pictures are fitted to.
+    void growBorderOutward();
 
     /// Clears the area to black, forgetting everything drawn before.
     void clear();
@@ -31,6 +37,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

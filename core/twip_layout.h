@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
+#include <QWidget>
 
 #include <span>
-
-class QWidget;
+#include <utility>
 
 namespace lumbrix {
 
@@ -32,9 +33,19 @@ struct ControlLayout {
     const char *toolTip = nullptr;
 };
 
+/// Creates a control of `window` named `name`, the name its layout row uses: `new W(args...,
+/// window)`. Every window creates its named controls this way and then calls applyLayout.
+template<typename W, typename... Args> W *makeControl(QWidget *window, const char *name, Args &&...args)
+{
+    auto *control = new W(std::forward<Args>(args)..., window);
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
 /// Places the window's children by their layout rows: parent, geometry, caption and tooltip;
-/// then chains the focus order by the rows' tab numbers. Every named control must already
-/// exist as a descendant of `window`; a missing one is a programming error (asserted).
+/// then chains the focus order by the rows' tab numbers. A row naming a control or container
+/// that `window` does not have stops the program, in every build: such a control would
+/// otherwise sit unplaced at the window's corner.
 void applyLayout(QWidget *window, std::span<const ControlLayout> rows);
 
 } // namespace lumbrix
