@@ -22,7 +22,8 @@ struct DibHeader {
     bool core = false;
     int paletteEntries() const
     {
-        if (bitCount > 8)
+        // JPEG and PNG payloads give no bit count, and carry their own colours.
+        if (bitCount == 0 || bitCount > 8)
             return 0;
         const int full = 1 << bitCount;
         return colorsUsed && colorsUsed < quint32(full) ? int(colorsUsed) : full;

@@ -4,22 +4,18 @@
 
 #include "platform/metafile/record_types.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
-#include <QFile>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
 namespace lumbrix::test {
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 /// Little-endian fields, appended in order.
 class Fields
@@ -223,5 +219,123 @@ private:
     QByteArray m_records;
     int m_count = 0;
 };
+
+/// The parameters of an EMR_COMMENT holding the EMF+ header record, whose flag tells whether
+/// the GDI records draw the picture too.
+inline QByteArray emfPlusHeader(bool dual)
+{
+    return Fields().i32({28 + 4}).i32({0x2b464d45}).i16({0x4001, dual ? 1 : 0}).i32({28, 16, 0xdbc01002, 1, 96, 96});
+}
+
+/// A BITMAPINFOHEADER, colour table and pixels of a 2 x 2 picture: red, green over blue,
+/// yellow. `bitCount` 1 (red and green only), 4, 8, 16 (5-5-5), 24 or 32; `compression` 0,
+/// 1 or 2 (run-length, 8 or 4 bits), 3 (16 bits as 5-6-5 fields), 4 or 5 (a JPEG or PNG).
+inline QByteArray dib2x2(int bitCount, bool topDown, int compression = 0)
+{
+    const QRgb rows[2][2] = {{0xffff0000, 0xff00ff00}, {0xff0000ff, 0xffffff00}}; // top row first
+    const bool payload = compression == 4 || compression == 5;
+    const int entries = bitCount <= 8 && !payload ? std::min(4, 1 << bitCount) : 0;
+    Fields f;
+    f.i32({40, 2, topDown ? -2 : 2}).i16({1, payload ? 0 : bitCount}).i32({compression, 0, 0, 0, entries, 0});
+    if (payload) {
+        QImage image(2, 2, QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                image.setPixel(x, y, rows[y][x]);
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, compression == 4 ? "JPEG" : "PNG");
+        return QByteArray(f) + encoded;
+    }
+    for (int i = 0; i < entries; ++i) {
+        const QRgb c = rows[i / 2][i % 2];
+        f.u8({qBlue(c), qGreen(c), qRed(c), 0});
+    }
+    if (compression == 3)
+        f.i32({0xf800, 0x07e0, 0x001f});
+    for (int stored = 0; stored < 2; ++stored) {
+        const int y = topDown ? stored : 1 - stored;
+        const int i0 = entries ? (y * 2) % entries : 0, i1 = entries ? (y * 2 + 1) % entries : 0;
+        const QRgb c0 = rows[y][0], c1 = rows[y][1];
+        const auto rgb555 = [](QRgb c) {
+            return (qRed(c) >> 3 << 10) | (qGreen(c) >> 3 << 5) | (qBlue(c) >> 3);
+        };
+        const auto rgb565 = [](QRgb c) {
+            return (qRed(c) >> 3 << 11) | (qGreen(c) >> 2 << 5) | (qBlue(c) >> 3);
+        };
+        if (compression == 1) {
+            f.u8({1, i0, 1, i1, 0, 0}); // two runs of one pixel, end of line
+            continue;
+        }
+        if (compression == 2) {
+            f.u8({2, (i0 << 4) | i1, 0, 0}); // a run of two alternating pixels, end of line
+            continue;
+        }
+        switch (bitCount) {
+        case 1:
+            f.u8({(i0 << 7) | (i1 << 6)});
+            break;
+        case 4:
+            f.u8({(i0 << 4) | i1});
+            break;
+        case 8:
+            f.u8({i0, i1});
+            break;
+        case 16:
+            f.i16(compression == 3 ? std::initializer_list<int> {rgb565(c0), rgb565(c1)}
+                                   : std::initializer_list<int> {rgb555(c0), rgb555(c1)});
+            break;
+        default:
+            for (QRgb c : {c0, c1}) {
+                f.u8({qBlue(c), qGreen(c), qRed(c)});
+                if (bitCount == 32)
+                    f.u8({0});
+            }
+        }
+        f.align(4);
+    }
+    if (compression == 1 || compression == 2)
+        f.u8({0, 1}); // end of bitmap
+    return f;
+}
+
+/// The size of the header, colour table and masks of a DIB that dib2x2 wrote.
+inline int dibInfoBytes(const QByteArray &dib)
+{
+    const int bitCount = uchar(dib.at(14)), compression = uchar(dib.at(16)), used = uchar(dib.at(32));
+    const int entries = bitCount == 0 || bitCount > 8 ? 0 : used ? used : 1 << bitCount;
+    return 40 + entries * 4 + (compression == 3 ? 12 : 0);
+}
+
+/// EMR_STRETCHDIBITS of `dib` (header and colour table of `infoSize` bytes, then pixels)
+/// into `dest`.
+inline QByteArray stretchDibits(const QByteArray &dib, QRect dest, int infoSize = -1)
+{
+    const int offBmi = 80;
+    if (infoSize < 0)
+        infoSize = dibInfoBytes(dib);
+    Fields f;
+    f.i32({0,
+        0,
+        -1,
+        -1,
+        dest.x(),
+        dest.y(),
+        0,
+        0,
+        2,
+        2,
+        offBmi,
+        infoSize,
+        offBmi + infoSize,
+        dib.size() - infoSize,
+        0,
+        0xcc0020,
+        dest.width(),
+        dest.height()});
+    f.bytes(dib);
+    return f;
+}
 
 } // namespace lumbrix::test

@@ -3,11 +3,10 @@
 #include "platform/picture/decoding.h"
 #include "platform/picture_service.h"
 
-#include <QBuffer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "metafile_writer.h"
+#include "support/temp_folder.h"
 
 using namespace lumbrix;
 using namespace lumbrix::metafile;
@@ -105,71 +104,6 @@ QByteArray redRect(const std::function<void(EmfWriter &)> &setup, QRect r)
     return w.finish();
 }
 
-/// A BITMAPINFOHEADER and pixels of a 2 x 2 picture: red, green over blue, yellow.
-QByteArray dib2x2(int bitCount, bool topDown, int compression = 0)
-{
-    Fields f;
-    f.i32({40, 2, topDown ? -2 : 2}).i16({1, bitCount}).i32({compression, 0, 0, 0, bitCount == 8 ? 4 : 0, 0});
-    const QRgb rows[2][2] = {{red, green}, {blue, yellow}}; // top row first
-    if (compression == 5) {
-        QImage image(2, 2, QImage::Format_RGB32);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x)
-                image.setPixel(x, y, rows[y][x]);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return QByteArray(f) + png;
-    }
-    if (bitCount == 8) {
-        for (QRgb c : {red, green, blue, yellow})
-            f.u8({qBlue(c), qGreen(c), qRed(c), 0});
-    }
-    for (int stored = 0; stored < 2; ++stored) {
-        const int y = topDown ? stored : 1 - stored;
-        for (int x = 0; x < 2; ++x) {
-            const QRgb c = rows[y][x];
-            if (bitCount == 8)
-                f.u8({y * 2 + x});
-            else
-                f.u8({qBlue(c), qGreen(c), qRed(c)});
-        }
-        f.align(4);
-    }
-    return f;
-}
-
-/// EMR_STRETCHDIBITS of `dib` (header and colour table of `infoSize` bytes, then pixels)
-/// into `dest`.
-QByteArray stretchDibits(const QByteArray &dib, QRect dest, int infoSize = -1)
-{
-    const int offBmi = 80;
-    if (infoSize < 0)
-        infoSize = 40 + (dib.at(14) == 8 ? 16 : 0);
-    Fields f;
-    f.i32({0,
-        0,
-        -1,
-        -1,
-        dest.x(),
-        dest.y(),
-        0,
-        0,
-        2,
-        2,
-        offBmi,
-        infoSize,
-        offBmi + infoSize,
-        dib.size() - infoSize,
-        0,
-        0xcc0020,
-        dest.width(),
-        dest.height()});
-    f.bytes(dib);
-    return f;
-}
-
 Probes quadrantProbes()
 {
     return {{{30, 30}, red}, {{70, 30}, green}, {{30, 70}, blue}, {{70, 70}, yellow}};
@@ -207,9 +141,8 @@ void MetafileTest::sizeFromHeader()
     QFETCH(QByteArray, bytes);
     QFETCH(QSize, hiMetric);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("drawing.wmf"));
-    QVERIFY(writeFile(path, bytes));
+    const TempFolder folder;
+    const QString path = folder.write(QStringLiteral("drawing.wmf"), bytes);
     const auto measured = measurePicture(path);
     if (hiMetric.isEmpty()) {
         QVERIFY(!measured.ok());
@@ -604,14 +537,14 @@ void MetafileTest::emfPlus()
 {
     QFETCH(bool, dual);
 
-    // EMR_COMMENT holding the EMF+ header record, whose flag tells whether GDI records draw too.
-    const Fields plusHeader
-        = Fields().i32({28 + 4}).i32({0x2b464d45}).i16({0x4001, dual ? 1 : 0}).i32({28, 16, 0xdbc01002, 1, 96, 96});
-    const QByteArray bytes
-        = EmfWriter().record(emf::Comment, plusHeader).noPen().brush(1, Qt::red).rect({100, 100, 800, 800}).finish();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("plus.emf"));
-    QVERIFY(writeFile(path, bytes));
+    const QByteArray bytes = EmfWriter()
+                                 .record(emf::Comment, emfPlusHeader(dual))
+                                 .noPen()
+                                 .brush(1, Qt::red)
+                                 .rect({100, 100, 800, 800})
+                                 .finish();
+    const TempFolder folder;
+    const QString path = folder.write(QStringLiteral("plus.emf"), bytes);
     const auto size = measurePicture(path);
     const auto image = renderPicture(path, {100, 100}, {0, 0, 100, 100});
     if (dual) {
