@@ -10,8 +10,13 @@ namespace lumbrix::metafile {
 
 class GdiContext;
 
-/// How long one playback may take before it stops with what it has drawn.
+/// How long one playback may take before it stops with what it has drawn. Fuzzing builds
+/// stop sooner: they play every input several times, and count ten seconds as a hang.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr int maxPlaybackMilliseconds = 1'000;
+#else
 inline constexpr int maxPlaybackMilliseconds = 10'000;
+#endif
 
 /// Plays the records of `mf` onto `painter`, mapping the picture's frame onto `target`
 /// (painter coordinates). Stops at a record it cannot make sense of, keeping what it drew.
