@@ -4,6 +4,9 @@
 #include "core/secondary_window.h"
 #include "core/services.h"
 #include "main_window/frm_main.h"
+#include "platform/clock.h"
+#include "platform/picture_cache.h"
+#include "platform/random_source.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
 
@@ -19,9 +22,12 @@ int main(int argc, char *argv[])
     lumbrix::SystemMessageBoxes messages;
     lumbrix::DesktopUrlOpener urls;
     lumbrix::ModalWindowOpener windows;
-    lumbrix::Services services {volumes, messages, urls, windows};
+    lumbrix::SystemClock clock;
+    lumbrix::SeededRandom random;
+    lumbrix::Services services {volumes, messages, urls, windows, clock, random};
 
-    lumbrix::FrmMain frmMain(state, services);
+    lumbrix::PictureCache pictures(clock);
+    lumbrix::FrmMain frmMain(state, services, pictures);
     QObject::connect(&frmMain, &lumbrix::FrmMain::exitRequested, &app, &QCoreApplication::quit);
     frmMain.load();
     return app.exec();

@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "measure.h"
 #include "tests/platform/picture/crafted_pictures.h"
 
 extern char **environ;
@@ -42,21 +43,8 @@ namespace {
 
 constexpr int TwipsPerPixel = 15;
 
-double cpuSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using bench::cpuSeconds;
+using bench::median;
 
 /// Median CPU milliseconds of `runs` calls of `work`, after one call that is not counted.
 double medianCpuMs(int runs, const std::function<void()> &work)

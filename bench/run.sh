@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the picture and listing benchmark on real photos. Builds nothing: configure with
-# -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first
-# (cmake -S . -B build -DLUMBRIX_BENCH=ON && cmake --build build --target lumbrix_bench).
-#   bench/run.sh [BUILD-DIR]          default BUILD-DIR: build
+# Runs the benchmarks on real photos: the picture and listing benchmark, and the slideshow
+# and Next benchmark. Builds nothing: configure with -DLUMBRIX_BENCH=ON and build the
+# lumbrix_bench and lumbrix_slideshow_bench targets first (cmake -S . -B build
+# -DLUMBRIX_BENCH=ON && cmake --build build --target lumbrix_bench lumbrix_slideshow_bench).
+#   bench/run.sh [BUILD-DIR] [pictures|slideshow]   default BUILD-DIR: build; default: both
 # Fetches the photos with ../shared/data/photos.sh (or $LUMBRIX_PHOTOS_SCRIPT), then makes a
 # 48-megapixel JPEG by tiling four 12-megapixel photos losslessly with jpegtran, a large BMP
 # of it with djpeg, progressive copies of the JPEGs, and a folder of 30,000 empty files, all
@@ -11,8 +12,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+which=${2:-all}
 bench=$build/lumbrix_bench
-[ -x "$bench" ] || { echo "no $bench: configure with -DLUMBRIX_BENCH=ON and build the lumbrix_bench target first" >&2; exit 1; }
+slideshow_bench=$build/lumbrix_slideshow_bench
+for program in "$bench" "$slideshow_bench"; do
+    [ -x "$program" ] || { echo "no $program: configure with -DLUMBRIX_BENCH=ON and build the lumbrix_bench and lumbrix_slideshow_bench targets first" >&2; exit 1; }
+done
 for tool in jpegtran djpeg rdjpgcom; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (Debian package libjpeg-turbo-progs)" >&2; exit 1; }
 done
@@ -57,16 +62,23 @@ for f in "${photos[@]:0:4}" "$big"; do
 done
 
 status=0
-# The metafile charts are made by the benchmark itself; their JPEG yardstick is cut from the
-# first photo. A platform plugin is needed for the fonts their text is drawn in.
-QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" --runs 9 --list-folder "$work/list-30000" --list-count 30000 \
-    --metafiles "${photos[@]:0:4}" "$big" "$bmp" "${progressive[@]}" || status=$?
+if [ "$which" != slideshow ]; then
+    # The metafile charts are made by the benchmark itself; their JPEG yardstick is cut from the
+    # first photo. A platform plugin is needed for the fonts their text is drawn in.
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" --runs 9 --list-folder "$work/list-30000" \
+        --list-count 30000 --metafiles "${photos[@]:0:4}" "$big" "$bmp" "${progressive[@]}" || status=$?
 
-# The listing should look at no file one by one: count the stat calls of one listing.
-if command -v strace >/dev/null; then
-    echo
-    echo "System calls of one listing of the 30,000-file folder (strace -c):"
-    strace -f -c -e trace=stat,lstat,fstat,newfstatat,statx,getdents64 "$bench" --list-once "$work/list-30000" 2>&1 >/dev/null \
-        | sed -n '/calls/,$p'
+    # The listing should look at no file one by one: count the stat calls of one listing.
+    if command -v strace >/dev/null; then
+        echo
+        echo "System calls of one listing of the 30,000-file folder (strace -c):"
+        strace -f -c -e trace=stat,lstat,fstat,newfstatat,statx,getdents64 "$bench" --list-once "$work/list-30000" 2>&1 >/dev/null \
+            | sed -n '/calls/,$p'
+    fi
+fi
+
+if [ "$which" != pictures ]; then
+    [ "$which" = all ] && echo
+    "$slideshow_bench" --seconds 10 --large "$big" "${photos[@]:0:4}" || status=$?
 fi
 exit $status

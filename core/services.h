@@ -2,7 +2,9 @@
 
 namespace lumbrix {
 
+class Clock;
 class MessageBoxes;
+class RandomSource;
 class UrlOpener;
 class VolumeSource;
 class WindowOpener;
@@ -14,6 +16,8 @@ struct Services {
     MessageBoxes &messages;
     UrlOpener &urls;
     WindowOpener &windows; ///< runs the secondary windows
+    Clock &clock;
+    RandomSource &random; ///< the slideshow's random order
 };
 
 } // namespace lumbrix

@@ -12,18 +12,21 @@
 #include "info_windows/frm_help.h"
 #include "main_window/file_pattern.h"
 #include "main_window/main_layout.h"
+#include "platform/picture_cache.h"
 #include "platform/volumes.h"
+#include "slideshow/frm_slide_show.h"
+#include "slideshow/slide_numbers.h"
 #include "widgets/drive_list_box.h"
 #include "widgets/file_list_box.h"
 #include "widgets/folder_list_box.h"
 #include "widgets/picture_area.h"
 #include "widgets/status_bar.h"
+#include "widgets/typing_limited_edit.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,12 +48,13 @@ QFrame *makeRule(QWidget *window, const char *name)
 
 } // namespace
 
-FrmMain::FrmMain(AppState &state, Services &services, QWidget *parent)
+FrmMain::FrmMain(AppState &state, Services &services, PictureCache &pictures, QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_services(services)
+    , m_pictures(pictures)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Lumbrix"));
@@ -118,8 +122,9 @@ void FrmMain::buildControls()
     fraSlideStartAt = makeControl<QFrame>(this, "fraSlideStartAt");
     fraAsLine1 = makeRule(this, "fraAsLine1");
     lblSlideDelay = makeControl<QLabel>(this, "lblSlideDelay");
-    txtSlideDelay = makeControl<QLineEdit>(this, "txtSlideDelay");
-    txtSlideDelay->setMaxLength(2);
+    txtSlideDelay = makeControl<TypingLimitedEdit>(this, "txtSlideDelay");
+    // Two characters for typing only: what the program writes back (0.5) may be longer.
+    txtSlideDelay->setTypingLimit(2);
     sliderSlideDelay = makeControl<QSlider>(this, "sliderSlideDelay", Qt::Horizontal);
     sliderSlideDelay->setRange(0, 60);
     sliderSlideDelay->setValue(10);
@@ -178,6 +183,20 @@ void FrmMain::connectHandlers()
     connect(cmdFrmMainHelp, &QPushButton::clicked, this, &FrmMain::cmdFrmMainHelpClick);
     connect(cmdFrmMainAbout, &QPushButton::clicked, this, &FrmMain::cmdFrmMainAboutClick);
     connect(cmdExit, &QPushButton::clicked, this, &FrmMain::exitRequested);
+
+    connect(txtSlideDelay, &QLineEdit::textChanged, this, &FrmMain::txtSlideDelayChange);
+    // The slider's Click: every move the user makes (a click on the track, each step of a drag,
+    // the keys, the wheel) once the slider shows it, and the release of its thumb, moved or
+    // not. The program's own moves raise none.
+    connect(sliderSlideDelay, &QAbstractSlider::actionTriggered, this, [this] {
+        sliderSlideDelay->setValue(sliderSlideDelay->sliderPosition());
+        sliderSlideDelayClick();
+    });
+    connect(sliderSlideDelay, &QAbstractSlider::sliderReleased, this, &FrmMain::sliderSlideDelayClick);
+    connect(optSlideSelected, &QRadioButton::clicked, this, &FrmMain::optSlideStartClick);
+    connect(optSlideFirst, &QRadioButton::clicked, this, &FrmMain::optSlideStartClick);
+    connect(optSlideRandom, &QRadioButton::clicked, this, &FrmMain::optSlideRandomClick);
+    connect(cmdSlideShow, &QPushButton::clicked, this, &FrmMain::cmdSlideShowClick);
 }
 
 void FrmMain::load()
@@ -329,7 +348,19 @@ void FrmMain::cmdViewReloadClick()
 
 void FrmMain::showCurrent()
 {
-    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain, 0}, autoResize());
+    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain}, autoResize(), &m_pictures);
+    decodeNeighboursAhead();
+}
+
+void FrmMain::decodeNeighboursAhead()
+{
+    // Next first: a person stepping through a folder mostly goes forward.
+    DecodeAhead(m_state,
+        folder(),
+        DisplayTarget {picBoxMain, sbrMain},
+        autoResize(),
+        {m_state.CurrentIndex + 1, m_state.CurrentIndex - 1},
+        m_pictures);
 }
 
 void FrmMain::setNavButtons(int index)
@@ -338,6 +369,49 @@ void FrmMain::setNavButtons(int index)
         = SetNavButtons(index, m_state.ImageCount, {cmdNext->isEnabled(), cmdPrevious->isEnabled()});
     cmdNext->setEnabled(buttons.next);
     cmdPrevious->setEnabled(buttons.previous);
+}
+
+// ---- slideshow options and delay ----
+
+void FrmMain::txtSlideDelayChange()
+{
+    m_state.SlideDelay = leadingNumber(txtSlideDelay->text());
+    if (m_state.SlideDelay > MaxSlideDelay)
+        m_state.SlideDelay = MaxSlideDelay;
+    // A text not yet in its normal form is written back, which runs this handler once more,
+    // nested: that run finds the normal form and writes nothing. Text already in normal form
+    // is left alone, cursor and all.
+    const QString normal = shortestDecimal(m_state.SlideDelay);
+    if (txtSlideDelay->text() != normal)
+        txtSlideDelay->setText(normal);
+    // Below 0 the slider stops at its end.
+    sliderSlideDelay->setValue(roundHalfEven(m_state.SlideDelay));
+}
+
+void FrmMain::sliderSlideDelayClick()
+{
+    m_state.SlideDelay = sliderSlideDelay->value();
+    txtSlideDelay->setText(QString::number(sliderSlideDelay->value()));
+}
+
+void FrmMain::optSlideStartClick()
+{
+    chkSlideRepeat->setEnabled(true);
+}
+
+void FrmMain::optSlideRandomClick()
+{
+    // A random show always loops.
+    chkSlideRepeat->setChecked(true);
+    chkSlideRepeat->setEnabled(false);
+}
+
+void FrmMain::cmdSlideShowClick()
+{
+    m_state.SlideDelay = sliderSlideDelay->value();
+    openSecondaryWindow<FrmSlideShow>(m_services.windows, m_state, m_services, *this, m_pictures, this);
+    // Back from the show: the neighbours of the picture on screen again.
+    decodeNeighboursAhead();
 }
 
 // ---- information windows ----

@@ -8,7 +8,6 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -21,7 +20,9 @@ class DriveListBox;
 class FileListBox;
 class FolderListBox;
 class PictureArea;
+class PictureCache;
 class StatusBar;
+class TypingLimitedEdit;
 
 /// The main window: drive, folder, file and format choice on the left, the picture area and
 /// the navigation buttons in the middle, options and the Help, About and Exit buttons on the
@@ -31,7 +32,8 @@ class FrmMain : public QWidget, public SlideShowSource
 {
     Q_OBJECT
 public:
-    FrmMain(AppState &state, Services &services, QWidget *parent = nullptr);
+    /// `pictures` decodes ahead for this window and the slideshow it opens.
+    FrmMain(AppState &state, Services &services, PictureCache &pictures, QWidget *parent = nullptr);
     ~FrmMain() override;
 
     /// Resets the shared values the window starts from, and shows it.
@@ -68,12 +70,21 @@ private:
     void cmdFrmMainAboutClick();
     void folderOpenFailed(const QString &folder, const QString &reason);
 
+    void txtSlideDelayChange();
+    void sliderSlideDelayClick();
+    void optSlideStartClick();
+    void optSlideRandomClick();
+    void cmdSlideShowClick();
+
     void showCurrent();
+    /// Decodes the pictures Next and Previous lead to while the current one is looked at.
+    void decodeNeighboursAhead();
     void setNavButtons(int index);
     void disablePictureButtons();
 
     AppState &m_state;
     Services &m_services;
+    PictureCache &m_pictures;
     bool m_bareClickPressed = false;
 
     // controls, by their layout names
@@ -91,7 +102,7 @@ private:
     QPushButton *cmdFrmMainHelp, *cmdFrmMainAbout, *cmdExit;
     QFrame *fraSlideStartAt, *fraAsLine1, *fraAsLine2;
     QLabel *lblSlideDelay;
-    QLineEdit *txtSlideDelay;
+    TypingLimitedEdit *txtSlideDelay;
     QSlider *sliderSlideDelay;
     QPushButton *cmdSlideShow;
     QRadioButton *optSlideSelected, *optSlideFirst, *optSlideRandom;

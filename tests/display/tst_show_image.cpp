@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "support/canvas.h"
 #include "support/main_fixture.h"
 #include "tests/platform/metafile/metafile_writer.h"
 
@@ -13,21 +14,6 @@ using namespace lumbrix;
 using namespace lumbrix::test;
 
 namespace {
-
-/// The smallest rectangle holding every pixel of the canvas that is not black.
-QRect litBox(const QImage &canvas)
-{
-    QRect box;
-    const QImage img = canvas.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) {
-            if (qGray(line[x]) > 16)
-                box |= QRect(x, y, 1, 1);
-        }
-    }
-    return box;
-}
 
 /// A picture whose left half is red and right half blue.
 void writeHalves(const QString &path, QSize size)

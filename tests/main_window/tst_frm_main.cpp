@@ -441,7 +441,7 @@ void FrmMainTest::enterPressesTheFocusedButton()
             "cmdViewReload"}));
     QStringList windows = f.fakes.windows.names();
     windows.sort();
-    QCOMPARE(windows, (QStringList {"frmAbout", "frmHelp"}));
+    QCOMPARE(windows, (QStringList {"frmAbout", "frmHelp", "frmSlideShow"}));
 
     // The window has no default button: Enter anywhere else presses nothing.
     QSignalSpy exits(f.window.get(), &FrmMain::exitRequested);

@@ -3,6 +3,8 @@
 #include "core/message_box.h"
 #include "core/secondary_window.h"
 #include "core/services.h"
+#include "platform/clock.h"
+#include "platform/random_source.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
 
@@ -13,6 +15,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 
 namespace lumbrix::test {
@@ -92,13 +95,41 @@ public:
     }
 };
 
+/// The system's clock, moved on by `ahead` nanoseconds (moved on by an hour, every file the
+/// test has just written looks long settled), or stopped at `stoppedAt` when that is set.
+class FakeClock final : public Clock
+{
+public:
+    std::atomic<qint64> ahead {0};
+    std::atomic<qint64> stoppedAt {0};
+    qint64 nowNanoseconds() const override
+    {
+        const qint64 stopped = stoppedAt.load();
+        return stopped ? stopped : SystemClock().nowNanoseconds() + ahead.load();
+    }
+};
+
+/// A fixed sequence of numbers, repeated from the start when it runs out; records each seed.
+class FixedRandom final : public RandomSource
+{
+public:
+    QList<float> sequence {0.5f};
+    QList<quint64> seeds;
+    int drawn = 0;
+
+    void seed(quint64 seed) override { seeds.append(seed); }
+    float next() override { return sequence.at(drawn++ % sequence.size()); }
+};
+
 /// Fakes for every side effect, bundled as the windows expect them.
 struct FakeServices {
     FakeVolumes volumes;
     RecordingMessages messages;
     RecordingUrls urls;
     RecordingWindows windows;
-    Services services {volumes, messages, urls, windows};
+    FakeClock clock;
+    FixedRandom random;
+    Services services {volumes, messages, urls, windows, clock, random};
 };
 
 } // namespace lumbrix::test

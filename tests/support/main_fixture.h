@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "main_window/frm_main.h"
+#include "platform/picture_cache.h"
 #include "widgets/file_list_box.h"
 #include "widgets/status_bar.h"
 
@@ -10,6 +11,7 @@
 
 #include <memory>
 
+#include "support/control.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
 
@@ -22,6 +24,7 @@ struct MainFixture {
     TempFolder dir;
     FakeServices fakes;
     AppState state;
+    PictureCache pictures {fakes.clock};
     std::unique_ptr<FrmMain> window;
 
     explicit MainFixture(bool openNow = true)
@@ -52,19 +55,13 @@ struct MainFixture {
         fakes.volumes.list
             = {{QStringLiteral("/"), QString()}, {QStringLiteral("/media/card"), QStringLiteral("CARD")}};
         fakes.volumes.notReady = {QStringLiteral("/media/card")};
-        window = std::make_unique<FrmMain>(state, fakes.services);
+        window = std::make_unique<FrmMain>(state, fakes.services, pictures);
         window->load();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
     /// The control named `name`; a name the window does not have stops the test program.
-    template<typename W = QWidget> W *get(const char *name) const
-    {
-        auto *w = window->findChild<W *>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no control %s", name);
-        return w;
-    }
+    template<typename W = QWidget> W *get(const char *name) const { return control<W>(window.get(), name); }
     QString panel(int i) const { return get<StatusBar>("sbrMain")->panelText(i); }
     QStringList listed() const
     {

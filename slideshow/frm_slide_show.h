@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDialog>
+#include <QPalette>
+
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace lumbrix {
+
+struct AppState;
+struct DisplayTarget;
+struct Services;
+class PictureArea;
+class PictureCache;
+class SlideShowSource;
+class StatusBar;
+class WrappingButton;
+
+/// The slideshow window: the slides in a large black area, beside it a column with the
+/// countdown bar, the slides left and the Slow Down, Speed Up, Pause/Run, Re-Start and Stop
+/// buttons, and a status bar along the bottom. It opens maximised and modal over the main
+/// window, whose options it reads through `source`. Building it is its Load: it prepares the
+/// shared state for the show and starts the slide timer. However it closes (Stop, Esc, the
+/// close box), ViewMode goes back to 0 and CurrentIndex to where it was before the show.
+class FrmSlideShow : public QDialog
+{
+    Q_OBJECT
+public:
+    FrmSlideShow(AppState &state,
+        Services &services,
+        const SlideShowSource &source,
+        PictureCache &pictures,
+        QWidget *parent = nullptr);
+    ~FrmSlideShow() override;
+
+    /// The slide timer's tick: shows the next slide, counts it, wraps or ends the show and sets
+    /// the next intervals. Public so that tests can tick without waiting.
+    void tmrSlideShowTimer();
+    /// The countdown timer's tick: lowers the countdown bar by 2, or stops at 0.
+    void tmrSlideTimeProgressBarTimer();
+
+    /// Closes the window, stopping the show and restoring the main window's state.
+    void done(int result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildControls();
+    void load();
+
+    void cmdSlidePauseClick();
+    void cmdSlideSlowDownClick();
+    void cmdSlideSpeedUpClick();
+    void cmdSlideShowRestartClick();
+
+    /// The Pause button as it looks while the show runs ("Pause", button face) or is paused
+    /// ("Run", light grey).
+    void showPauseButtonAs(bool paused);
+    /// How many slides the show has: the names held (ImageCount but after SET).
+    int showCount() const;
+    /// The random number for the next slide, drawn ahead when its picture was decoded ahead.
+    float drawRandom();
+    DisplayTarget slideTarget() const;
+    /// Decodes the picture of the slide that comes next while this one is on screen.
+    void decodeNextSlideAhead();
+    void restoreMainState();
+
+    AppState &m_state;
+    Services &m_services;
+    const SlideShowSource &m_source;
+    PictureCache &m_pictures;
+    std::optional<float> m_drawnAhead;
+    bool m_restored = false;
+    QPalette m_buttonFace;
+
+    // controls, by their layout names
+    PictureArea *picBoxSlide;
+    QFrame *fraSlideViewControls;
+    StatusBar *sbrSlideShow;
+    QProgressBar *progressbarSlideView;
+    QFrame *fraSlidesLeft;
+    QLabel *lblSlidesLeftTxt, *lblSlidesLeft;
+    WrappingButton *cmdSlideSlowDown, *cmdSlideSpeedUp, *cmdSlidePause, *cmdSlideShowRestart, *cmdSlideViewEnd;
+    QTimer *tmrSlideShow, *tmrSlideTimeProgressBar;
+};
+
+} // namespace lumbrix
