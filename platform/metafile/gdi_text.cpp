@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QPainterPath>
 #include <QSet>
 #include <QVarLengthArray>
 
@@ -269,18 +270,29 @@ void GdiContext::text(const TextRun &run)
     glyphRun.setStrikeOut(f.strikeOut);
     m_painter.drawGlyphRun(at, glyphRun);
 
-    // Characters the face lacks are left to Qt's fallback fonts, one by one.
+    // Characters the face lacks are left to Qt's fallback fonts, one by one. Turned or
+    // stretched, they are filled as outlines: Qt's glyph cache can ask for a texture of
+    // gigabytes for some of them.
     if (glyphs.contains(0)) {
         QFont fallback(raw.familyName());
         fallback.setPixelSize(std::max(1, int(std::lround(raw.pixelSize()))));
         fallback.setWeight(QFont::Weight(std::clamp(f.weight <= 0 ? 400 : f.weight, 1, 1000)));
         fallback.setItalic(f.italic);
-        m_painter.setFont(fallback);
+        const bool outlines = glyphSpace.type() > QTransform::TxTranslate;
+        if (!outlines)
+            m_painter.setFont(fallback);
         const QList<uint> codes = run.text.toUcs4();
         for (qsizetype i = 0; i < count && i < codes.size(); ++i) {
-            if (glyphs[i] == 0 && !QChar::isSpace(codes[i]))
-                m_painter.drawText(
-                    positions[i] + origin, QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i]), 1));
+            if (glyphs[i] != 0 || !QChar::isPrint(codes[i]) || QChar::isSpace(codes[i]))
+                continue;
+            const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i]), 1);
+            if (outlines) {
+                QPainterPath outline;
+                outline.addText(at + positions[i], fallback, one);
+                m_painter.fillPath(outline, m_s.textColor);
+            } else {
+                m_painter.drawText(at + positions[i], one);
+            }
         }
     }
 

@@ -224,13 +224,20 @@ void MetafileTest::textPlacement_data()
     QTest::addColumn<QSize>("least"); // the least size of the ink
 
     // "HH" 20 pixels high, its reference point at the middle of the picture.
-    const auto text = [](int align, int escapement = 0, int options = 0, QList<int> dx = {}, bool yUp = false) {
+    const auto text = [](int align,
+                          int escapement = 0,
+                          int options = 0,
+                          QList<int> dx = {},
+                          bool yUp = false,
+                          const QString &chars = QStringLiteral("HH")) {
         EmfWriter w;
         if (yUp)
             w.record(emf::SetMapMode, {gdi::MmLoMetric});
         w.font(1, -200, escapement).record(emf::SetBkMode, {1}).record(emf::SetTextAlign, {align});
-        return w.text(QPoint(500, yUp ? -500 : 500), QStringLiteral("HH"), options, dx).finish();
+        return w.text(QPoint(500, yUp ? -500 : 500), chars, options, dx).finish();
     };
+    // The face lacks the second character, which comes from another installed face.
+    const QString borrowed = QStringLiteral("H\u2318");
     QTest::newRow("left, top") << text(0) << QRect(QPoint(49, 49), QPoint(99, 75)) << QSize(20, 12);
     QTest::newRow("right, bottom") << text(gdi::TaRight | gdi::TaBottom) << QRect(QPoint(0, 0), QPoint(51, 51))
                                    << QSize(20, 12);
@@ -242,6 +249,10 @@ void MetafileTest::textPlacement_data()
         << text(gdi::TaBaseline, 900, 0, {}, true) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
     QTest::newRow("advances from the record")
         << text(0, 0, 0, {300, 100}) << QRect(QPoint(49, 49), QPoint(99, 75)) << QSize(40, 12);
+    QTest::newRow("a character from another face")
+        << text(0, 0, 0, {}, false, borrowed) << QRect(QPoint(49, 49), QPoint(99, 75)) << QSize(20, 12);
+    QTest::newRow("a character from another face, turned")
+        << text(gdi::TaBaseline, 900, 0, {}, false, borrowed) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
     QTest::newRow("glyph indexes are left out") << text(0, 0, gdi::EtoGlyphIndex) << QRect() << QSize();
 }
 
