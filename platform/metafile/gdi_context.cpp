@@ -727,8 +727,12 @@ void GdiContext::rectangle(const QRectF &box)
         if (pen.style() == Qt::SolidLine && pen.widthF() == 1 && m_s.rop2 == R2CopyPen) {
             // A one-pixel frame and its inside, as whole pixels: Qt fills rectangles
             // several times faster than it strokes them.
-            const QRect px(QPoint(int(std::round(shown.left())), int(std::round(shown.top()))),
-                QPoint(int(std::round(shown.right())) - 1, int(std::round(shown.bottom())) - 1));
+            // Edges far outside any picture are pulled in, to stay within whole-pixel range.
+            const auto pixel = [](double v) {
+                return int(std::round(std::clamp(v, -double(1 << 24), double(1 << 24))));
+            };
+            const QRect px(QPoint(pixel(shown.left()), pixel(shown.top())),
+                QPoint(pixel(shown.right()) - 1, pixel(shown.bottom()) - 1));
             if (px.isEmpty())
                 return;
             if (m_painter.brush().style() == Qt::SolidPattern)
