@@ -172,6 +172,10 @@ QImage decodeDib(const uchar *info, qint64 infoSize, const uchar *bits, qint64 b
 
     const int width = h.width, height = std::abs(h.height);
     const bool topDown = h.height < 0;
+    // Runs cover at most a few hundred pixels a byte, and blank rows two bytes each: a
+    // run-length bitmap far larger than its data would cost its whole size for nothing.
+    if ((h.compression == 1 || h.compression == 2) && qint64(width) * height > std::max<qint64>(bitsSize, 0) * 1024)
+        return QImage();
     // AlphaBlend's pixels come premultiplied.
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

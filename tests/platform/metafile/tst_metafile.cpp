@@ -1,3 +1,4 @@
+#include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_player.h"
 #include "platform/picture/decoding.h"
@@ -45,6 +46,7 @@ private slots:
     void wmfObjectsTakeTheLowestFreeSlot();
     void emfPlus_data();
     void emfPlus();
+    void runLengthBitmapSize();
     void damagedFiles_data();
     void damagedFiles();
 };
@@ -644,6 +646,26 @@ void MetafileTest::damagedFiles_data()
     QByteArray wmfHuge = wmf;
     wmfHuge.insert(wmf.size() - 6, Fields().i32({0x7fffffff}).i16({wmf::Polygon}));
     QTest::newRow("WMF record longer than the file") << wmfHuge << true << false;
+}
+
+void MetafileTest::runLengthBitmapSize()
+{
+    // An 8-bit run-length bitmap: one run of two pixels of colour 1, end of bitmap.
+    const auto rle = [](int side) {
+        return QByteArray(
+            Fields().i32({40, side, side}).i16({1, 8}).i32({1, 0, 0, 0, 2, 0}).i32({0, 0x00ff0000}).u8({2, 1, 0, 1}));
+    };
+    const auto decode = [](const QByteArray &dib) {
+        return decodeDib(reinterpret_cast<const uchar *>(dib.constData()),
+            48,
+            reinterpret_cast<const uchar *>(dib.constData()) + 48,
+            dib.size() - 48);
+    };
+    const QImage small = decode(rle(40));
+    QCOMPARE(small.size(), QSize(40, 40));
+    QCOMPARE(small.pixel(1, 39), qRgb(255, 0, 0)); // bottom-up: the first run is the last row
+    // 7000 x 7000 from four bytes: within the bitmap limit, but nearly all of it blank work.
+    QVERIFY(decode(rle(7000)).isNull());
 }
 
 void MetafileTest::damagedFiles()
