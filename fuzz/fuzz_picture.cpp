@@ -3,9 +3,9 @@
 // times: for any format, and with a BMP or an icon signature put before the input, so that
 // the fuzzer spends its time inside one decoder.
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -39,7 +39,10 @@ QByteArray signature()
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QCoreApplication app(*argc, *argv);
+    // Metafiles, which the service also plays, draw text with the installed fonts: that needs
+    // a GUI application, though no screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
     // One file per fuzzing process, in memory where the system has a place for it.
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/lumbrix-fuzz-XXXXXX")
                                                                        : QDir::tempPath() + "/lumbrix-fuzz-XXXXXX");

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpus (fuzz/seed_corpus.h) into a folder per target: all
 // seeds for the any-format target, and the BMP and icon seeds without the signature that the
-// BMP and icon targets put back before every input.
+// BMP and icon targets put back before every input; and the metafile target's own seeds
+// (fuzz/metafile_seeds.h).
 //   lumbrix_fuzz_seeds OUTPUT-FOLDER
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 
+#include "fuzz/metafile_seeds.h"
 #include "fuzz/seed_corpus.h"
 
 int main(int argc, char **argv)
@@ -34,6 +36,8 @@ int main(int argc, char **argv)
         if (bytes.startsWith(QByteArray("\0\0\1\0", 4)))
             write(QStringLiteral("ico"), name, bytes.mid(4));
     }
+    for (const auto &[name, bytes] : lumbrix::fuzz::metafileSeedCorpus())
+        write(QStringLiteral("metafile"), name, bytes);
     std::printf("%d seed files in %s\n", written, argv[1]);
     return written > 0 ? 0 : 1;
 }

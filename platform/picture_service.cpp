@@ -1,5 +1,7 @@
 #include "platform/picture_service.h"
 
+#include "platform/metafile/metafile.h"
+#include "platform/metafile/metafile_player.h"
 #include "platform/picture/bmp_reader.h"
 #include "platform/picture/color_profile.h"
 #include "platform/picture/icon_reader.h"
@@ -36,11 +38,9 @@ Format sniff(const QByteArray &head)
         return Format::Png;
     if (n >= 6 && le16(p) == 0 && (le16(p + 2) == 1 || le16(p + 2) == 2) && le16(p + 4) > 0)
         return Format::Icon; // icons and cursors share one layout
-    if (n >= 4 && le32(p) == 0x9ac6cdd7)
-        return Format::Wmf; // with the placeable header
-    if (n >= 6 && (le16(p) == 1 || le16(p) == 2) && le16(p + 2) == 9 && (le16(p + 4) == 0x100 || le16(p + 4) == 0x300))
+    if (metafile::looksLikeWmf(head))
         return Format::Wmf;
-    if (n >= 44 && le32(p) == 1 && le32(p + 40) == 0x464d4520)
+    if (metafile::looksLikeEmf(head))
         return Format::Emf;
     return Format::Unknown;
 }
@@ -52,7 +52,26 @@ struct OpenPicture {
     PictureInfo info;
     IconEntry icon;
     BmpLayout bmp;
+    std::optional<metafile::Metafile> metafile;
 };
+
+/// Reads and splits a WMF or EMF; its size is the one it records, not a number of pixels.
+Status openMetafile(OpenPicture &picture)
+{
+    if (picture.file.size() > metafile::maxMetafileBytes)
+        return Status::failure(reason::tooMuchMemory(picture.file.size()));
+    if (!picture.file.seek(0))
+        return Status::failure(reason::cannotRead());
+    auto parsed = metafile::parseMetafile(picture.file.readAll(), metafile::Keep::SizeOnly);
+    if (!parsed)
+        return parsed.status();
+    const auto size = checkHiMetricSize(parsed->hiMetric.width(), parsed->hiMetric.height());
+    if (!size)
+        return size;
+    picture.info.hiMetric = parsed->hiMetric;
+    picture.metafile = std::move(parsed.value());
+    return Status::success();
+}
 
 /// Opens `path` afresh and reads its header. Only regular files are opened, so a pipe or a
 /// device that happens to carry a picture's name cannot block the program.
@@ -77,7 +96,7 @@ Status openPicture(const QString &path, OpenPicture &picture)
         return Status::failure(reason::unknownFormat());
     case Format::Wmf:
     case Format::Emf:
-        return Status::failure(reason::metafile());
+        return openMetafile(picture);
     case Format::Bmp: {
         auto layout = readBmpHeader(picture.file);
         if (!layout)
@@ -155,6 +174,13 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
             return image;
         return resampleImage(*image, drawSize, visible, info.fixedBytes);
     }
+    case Format::Wmf:
+    case Format::Emf: {
+        const auto parsed = metafile::parseMetafile(std::move(picture.metafile->data));
+        if (!parsed)
+            return Result<QImage>::failure(parsed.error());
+        return metafile::renderMetafile(*parsed, drawSize, visible);
+    }
     case Format::Gif:
     case Format::Png: {
         const auto image = decodeWithQt(file, picture.format == Format::Gif ? "gif" : "png", info.storedSize);
@@ -185,6 +211,8 @@ Result<QSize> measurePicture(const QString &path)
     const auto opened = openPicture(path, picture);
     if (!opened)
         return Result<QSize>::failure(opened.error());
+    if (picture.info.hiMetric)
+        return *picture.info.hiMetric;
     const QSize upright = uprightSize(picture.info.storedSize, picture.info.orientation);
     return QSize(pixelsToHiMetric(upright.width()), pixelsToHiMetric(upright.height()));
 }

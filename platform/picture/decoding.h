@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace lumbrix {
@@ -43,6 +44,9 @@ struct PictureInfo {
     qint64 fixedBytes = 0; ///< memory the decoder needs whatever size the picture is drawn at
     qint64 decodeWork = 0; ///< the decoder's work whatever the drawn size (JPEG), as in maxDecodeWork
     QByteArray profile; ///< the embedded ICC colour profile (JPEG); empty when there is none
+    /// The physical size the file records, in HiMetric (1/100 mm): set for drawings, whose
+    /// size is not a number of pixels.
+    std::optional<QSize> hiMetric;
 };
 
 /// The reasons a picture cannot be shown, worded for the person at the screen.
@@ -63,9 +67,9 @@ inline QString unknownFormat()
 {
     return QStringLiteral("Not a picture in a format Lumbrix shows.");
 }
-inline QString metafile()
+inline QString emfPlusOnly()
 {
-    return QStringLiteral("Windows metafiles cannot be shown yet.");
+    return QStringLiteral("EMF+ drawing is not supported");
 }
 inline QString truncated()
 {
@@ -167,6 +171,21 @@ inline Status checkPictureSize(qint64 width, qint64 height)
 inline Status checkPictureSize(QSize size)
 {
     return checkPictureSize(size.width(), size.height());
+}
+
+/// The longest side a picture's natural size may have in HiMetric: what maxPictureSide
+/// pixels measure. Drawings, which record a physical size, are held to it too.
+inline constexpr int maxHiMetricSide = int(qint64(maxPictureSide) * 2540 / 96);
+
+/// Refuses a recorded physical size (HiMetric) that is empty or longer than any picture's
+/// natural size may be, so that fitting and drawing it stay within an int.
+inline Status checkHiMetricSize(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0)
+        return Status::failure(reason::damaged());
+    if (width > maxHiMetricSide || height > maxHiMetricSide)
+        return Status::failure(reason::tooLarge(width * 96 / 2540, height * 96 / 2540));
+    return Status::success();
 }
 
 /// Memory sizes that stop growing at what a qint64 holds instead of wrapping round, for

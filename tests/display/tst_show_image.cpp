@@ -8,6 +8,7 @@
 
 #include "support/canvas.h"
 #include "support/main_fixture.h"
+#include "tests/platform/metafile/metafile_writer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::test;
@@ -36,6 +37,8 @@ private slots:
     void setThenClickTexts();
     void drawnWhereTheFitSays();
     void autoResizeOffThenReload();
+    void metafileOnItsWhitePage_data();
+    void metafileOnItsWhitePage();
     void smallAfterLargeLeavesNothing();
     void badFilesSayWhy_data();
     void badFilesSayWhy();
@@ -167,6 +170,55 @@ void ShowImageTest::autoResizeOffThenReload()
     f.tick("chkViewScale1");
     QTest::mouseClick(f.get<QPushButton>("cmdViewReload"), Qt::LeftButton);
     QCOMPARE(litBox(area(f)->canvas()).top(), 56);
+}
+
+void ShowImageTest::metafileOnItsWhitePage_data()
+{
+    QTest::addColumn<QSize>("frame"); // HiMetric
+    QTest::addColumn<bool>("autoResize");
+    QTest::addColumn<QRect>("page"); // canvas pixels
+    QTest::addColumn<QPoint>("blue"); // a pixel of the drawing's top-left tenth; null when cut off
+
+    // 8000 x 5000 is not reduced: at (785, 2172.5) twips, (52, 145) to (586, 478) in pixels.
+    QTest::newRow("small, as SET leaves it")
+        << QSize(8000, 5000) << false << QRect(QPoint(52, 145), QPoint(585, 477)) << QPoint(57, 150);
+    // 20000 x 10000 with AutoResize ticked again: 9570 x 4785 at (0, 2280), (0, 152) to (638, 471).
+    QTest::newRow("wide, reduced") << QSize(20000, 10000) << true << QRect(QPoint(0, 152), QPoint(637, 470))
+                                   << QPoint(5, 157);
+    // 30000 x 24000 at its recorded size: centred and cut at every edge, the page everywhere.
+    QTest::newRow("large, as SET leaves it") << QSize(30000, 24000) << false << QRect(0, 0, 638, 623) << QPoint();
+}
+
+void ShowImageTest::metafileOnItsWhitePage()
+{
+    QFETCH(QSize, frame);
+    QFETCH(bool, autoResize);
+    QFETCH(QRect, page);
+    QFETCH(QPoint, blue);
+
+    // Ten device units to the millimetre: a blue rectangle over the drawing's top-left tenth,
+    // the rest left transparent, as drawings for paper leave it.
+    EmfWriter drawing(QRect(QPoint(0, 0), frame));
+    drawing.noPen().brush(1, Qt::blue).rect({0, 0, frame.width() / 100, frame.height() / 100});
+    MainFixture f(false);
+    f.dir.write(QStringLiteral("drawing.emf"), drawing.finish());
+    f.open();
+    f.tick("chkFormatWmfEmf");
+    f.click("cmdFormatSet");
+    QCOMPARE(f.listed(), QStringList {QStringLiteral("drawing.emf")});
+    QVERIFY(!f.get<QCheckBox>("chkViewScale1")->isChecked());
+    if (autoResize)
+        f.tick("chkViewScale1");
+
+    f.clickFile(0);
+    const QImage canvas = area(f)->canvas().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(litBox(canvas), page); // black all round
+    QCOMPARE(QColor(canvas.pixel(page.center())), QColor(Qt::white));
+    if (!blue.isNull()) {
+        QCOMPARE(QColor(canvas.pixel(blue)), QColor(Qt::blue));
+        QCOMPARE(QColor(canvas.pixel(page.topLeft())), QColor(Qt::blue));
+        QCOMPARE(QColor(canvas.pixel(page.bottomRight())), QColor(Qt::white));
+    }
 }
 
 void ShowImageTest::smallAfterLargeLeavesNothing()

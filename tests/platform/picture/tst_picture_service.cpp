@@ -153,11 +153,12 @@ void PictureServiceTest::refusesWhatItCannotShow_data()
     QTest::newRow("empty") << QStringLiteral("empty.jpg") << QByteArray() << false << reason::emptyFile();
     QTest::newRow("text") << QStringLiteral("notes.gif") << QByteArray("just some words\n") << false
                           << reason::unknownFormat();
-    QTest::newRow("placeable metafile") << QStringLiteral("a.wmf") << QByteArray::fromHex("d7cdc69a0000") << false
-                                        << reason::metafile();
-    QTest::newRow("plain metafile") << QStringLiteral("b.wmf") << QByteArray::fromHex("010009000003") << false
-                                    << reason::metafile();
-    QTest::newRow("enhanced metafile") << QStringLiteral("c.emf") << emf << false << reason::metafile();
+    QTest::newRow("placeable metafile cut in its header")
+        << QStringLiteral("a.wmf") << QByteArray::fromHex("d7cdc69a0000") << false << reason::truncated();
+    QTest::newRow("plain metafile cut in its header")
+        << QStringLiteral("b.wmf") << QByteArray::fromHex("010009000003") << false << reason::truncated();
+    QTest::newRow("enhanced metafile cut in its header")
+        << QStringLiteral("c.emf") << emf << false << reason::truncated();
     QTest::newRow("JPEG of 65535 x 65535")
         << QStringLiteral("huge.jpg") << hugeJpeg << false << reason::tooManyPixels(qint64(65535) * 65535);
     QTest::newRow("JPEG scan before frame")

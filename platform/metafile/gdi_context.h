@@ -1,0 +1,291 @@
+#pragma once
+
+#include "platform/metafile/metafile.h"
+
+#include <QColor>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRawFont>
+#include <QTransform>
+
+#include <array>
+#include <optional>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace lumbrix::metafile {
+
+/// The most objects a handle table may hold.
+inline constexpr int maxHandles = 65536;
+/// The most states SaveDC may stack.
+inline constexpr int maxSaveDepth = 1024;
+/// The most elements a path bracket may collect.
+inline constexpr int maxPathElements = 1'000'000;
+
+struct Pen {
+    bool operator==(const Pen &) const = default;
+    int style = 0; ///< PS_* style, end cap, join and type bits
+    double width = 0; ///< logical units; 0 is one device pixel
+    QColor color = Qt::black;
+    QList<qreal> dashes; ///< PS_USERSTYLE dash and gap lengths, logical units
+    bool cosmeticType = false; ///< ExtCreatePen's PS_COSMETIC: one device unit wide
+    bool cosmetic() const { return width <= 0 || cosmeticType; }
+};
+
+struct Brush {
+    int style = 0; ///< BS_* style
+    QColor color = Qt::white;
+    int hatch = 0;
+    QImage pattern; ///< for pattern brushes
+};
+
+struct Font {
+    bool operator==(const Font &) const = default;
+    double height = 0; ///< logical units; negative: character height, positive: cell height
+    double width = 0;
+    int escapement = 0; ///< tenths of a degree, counter-clockwise
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charset = 0;
+    int pitchAndFamily = 0;
+    QString face;
+};
+
+/// A region, in logical units for the WMF object and in device units for EMF records.
+struct Region {
+    QPainterPath path;
+};
+
+using Object = std::variant<std::monostate, Pen, Brush, Font, Region>;
+
+/// The clipping area in device units: none, a rectangle, or any shape.
+struct Clip {
+    bool active = false;
+    std::optional<QRectF> rect; ///< set while the area is a plain rectangle
+    QPainterPath path;
+    QPainterPath toPath() const;
+};
+
+/// Everything SaveDC keeps.
+struct DcState {
+    int mapMode = 1;
+    QPointF windowOrg;
+    QSizeF windowExt {1, 1};
+    QPointF viewportOrg;
+    QSizeF viewportExt {1, 1};
+    QTransform world;
+    Pen pen;
+    Brush brush;
+    Font font;
+    QColor textColor = Qt::black;
+    QColor bkColor = Qt::white;
+    bool bkOpaque = true;
+    int textAlign = 0;
+    bool winding = false;
+    int rop2 = 13;
+    bool clockwise = false;
+    QPointF position; ///< the current position, logical units
+    Clip clip;
+    Clip metaRegion;
+    double charExtra = 0;
+};
+
+/// One string of a text record.
+struct TextRun {
+    QPointF reference;
+    QString text;
+    std::vector<double> dx; ///< advances, logical units; pairs (x, y) when `pdy`
+    bool pdy = false;
+    int options = 0;
+    QRectF rect; ///< the opaque or clipping box, logical units
+};
+
+/// One bitmap record.
+struct Blit {
+    QImage image; ///< null for records that only paint with the brush or a fixed colour
+    QRectF source; ///< pixels of `image`
+    QRectF dest; ///< logical units
+    quint32 rop = 0xcc0020;
+    int constantAlpha = 255; ///< AlphaBlend's SourceConstantAlpha
+    bool alphaBlend = false;
+    std::optional<QRgb> transparent; ///< TransparentBlt's colour
+};
+
+enum class ArcKind { Arc, Chord, Pie, ArcTo };
+
+/// The device context both players draw through: the state GDI keeps (mapping, objects,
+/// clipping, paths) and the drawing itself onto a QPainter.
+class GdiContext
+{
+public:
+    /// Maps `frame` (device units) of `mf` onto `target` (painter coordinates).
+    GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target);
+
+    DcState &state() { return m_s; }
+    const DcState &state() const { return m_s; }
+
+    // mapping
+    /// Call after changing the mapping fields of state().
+    void mappingChanged();
+    void setMapMode(int mode);
+    /// Sets the world transform; false (and nothing changed) for one that is not finite or
+    /// cannot be inverted.
+    bool setWorldTransform(const QTransform &world);
+    bool modifyWorldTransform(const QTransform &xform, quint32 mode);
+    QTransform pageTransform() const { return m_page; }
+
+    // state stack
+    void saveDc();
+    void restoreDc(int which);
+
+    // objects
+    /// Puts `object` at `index` of the handle table; false when the index is out of range.
+    bool createObject(quint32 index, Object object);
+    /// The lowest free slot, as WMF allocates them; -1 when the table is full.
+    int freeSlot() const;
+    void selectObject(quint32 index);
+    void deleteObject(quint32 index);
+    /// Stock objects 0x80000000 + n; false for anything else.
+    bool selectStockObject(quint32 index);
+    const Object *object(quint32 index) const;
+
+    // lines and shapes, in logical units
+    void moveTo(QPointF p);
+    void lineTo(QPointF p);
+    void polyline(const QPolygonF &points);
+    void polylineTo(const QPolygonF &points);
+    void polygon(const QPolygonF &points);
+    void polyPolygon(const std::vector<QPolygonF> &polygons);
+    void polyPolyline(const std::vector<QPolygonF> &polylines);
+    void polyBezier(const QPolygonF &points, bool fromCurrent);
+    void polyDraw(const QPolygonF &points, const QByteArray &types);
+    void rectangle(const QRectF &box);
+    void roundRect(const QRectF &box, QSizeF corner);
+    void ellipse(const QRectF &box);
+    void arc(ArcKind kind, const QRectF &box, QPointF start, QPointF end);
+    void angleArc(QPointF center, double radius, double startDegrees, double sweepDegrees);
+    void setPixel(QPointF p, const QColor &color);
+
+    // paths
+    void beginPath();
+    void endPath();
+    void closeFigure();
+    void abortPath();
+    void strokePath();
+    void fillPath();
+    void strokeAndFillPath();
+    void selectClipPath(int mode);
+    void flattenPath();
+    void widenPath();
+
+    // clipping
+    void intersectClipRect(const QRectF &logical);
+    void excludeClipRect(const QRectF &logical);
+    /// Combines a region in device units with the clip; COPY with no region removes it.
+    void selectClipRegion(const QPainterPath *device, int mode);
+    void offsetClip(QPointF logical);
+    void setMetaRegion();
+
+    // regions, in device units
+    void fillRegion(const QPainterPath &device, const Brush &brush);
+    void frameRegion(const QPainterPath &device, const Brush &brush, QSizeF logicalStroke);
+    void invertRegion(const QPainterPath &device);
+    /// A logical-unit region mapped to device units.
+    QPainterPath toDevice(const QPainterPath &logical) const { return m_page.map(logical); }
+
+    // text and bitmaps
+    void text(const TextRun &run);
+    void blit(const Blit &blit);
+    /// Triangles or rectangles shaded between their corners' colours.
+    void gradientFill(const std::vector<std::pair<QPointF, QColor>> &vertices,
+        const std::vector<std::array<quint32, 3>> &shapes,
+        int mode);
+
+    /// Stops the long loops of a single record once playback has taken too long.
+    void setDeadline(const QDeadlineTimer &deadline) { m_deadline = deadline; }
+    bool expired() const { return m_deadline.hasExpired(); }
+
+    /// The part of the device that shows in the target, in device units.
+    QRectF visibleDevice() const { return m_visibleDevice; }
+
+private:
+    bool recording() const { return m_recording; }
+    void addToPath(const QPainterPath &logical);
+    /// Sets the painter for drawing logical shapes with the current objects; false when the
+    /// mix mode draws nothing.
+    /// With `painterTransform`, the painter draws in that transform, without antialiasing,
+    /// while the pen is sized for `transform`.
+    bool prepare(bool stroke, bool fill, const QTransform &transform, const QTransform *painterTransform = nullptr);
+    void setPainterTransform(const QTransform &transform);
+    void setAntialiasing(bool on);
+    void applyClip();
+    QPen qtPen(const QTransform &transform);
+    QPen makePen(const QTransform &transform) const;
+    QBrush qtBrush(const Brush &brush) const;
+    QBrush solidBrush(const QColor &color);
+    void drawShape(const QPainterPath &logical, bool stroke, bool fill);
+    QRectF insideFrame(const QRectF &box) const;
+    QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
+    void combineClip(const QPainterPath &device, int mode, const std::optional<QRectF> &rect = std::nullopt);
+
+    QPainter &m_painter;
+    const Metafile &m_mf;
+    QTransform m_deviceToTarget;
+    QTransform m_page; ///< logical to device, world transform included
+    QTransform m_full; ///< logical to target
+    QRectF m_visibleDevice;
+    DcState m_s;
+    std::vector<DcState> m_saved;
+    std::vector<Object> m_objects;
+    bool m_recording = false;
+    QPainterPath m_path; ///< device units
+    int m_pathElements = 0;
+    bool m_clipDirty = true;
+    QDeadlineTimer m_deadline {QDeadlineTimer::Forever};
+    /// A font at one size, with the glyphs and advances of the ASCII characters looked up
+    /// once: most text in metafiles is made of them.
+    struct SizedFont {
+        QRawFont raw;
+        double ascent = 0;
+        double descent = 0;
+        double averageCharWidth = 0;
+        std::array<quint32, 128> glyph {};
+        std::array<double, 128> advance {};
+        std::array<bool, 128> known {};
+    };
+    /// The face, weight and size of `font` drawn `em` target pixels high (a positive height
+    /// being the cell's); null when no font can be had.
+    SizedFont *sizedFont(const Font &font, double em);
+    SizedFont *fontAtSize(const Font &font, double pixelSize);
+    std::unordered_map<QString, SizedFont> m_fonts; // nodes stay put: the memo points into it
+    /// The font the last text record used, looked up again only when it changes.
+    struct FontMemo {
+        Font font;
+        double em = -1;
+        SizedFont *sized = nullptr;
+    } m_lastFont;
+    /// The pen and brush last made for the painter, made again only when they change.
+    struct PenMemo {
+        Pen pen;
+        double scale = -1;
+        QPen qt;
+    } m_lastPen;
+    QBrush m_lastBrush;
+    QList<quint32> m_glyphs;
+    QList<QPointF> m_positions;
+};
+
+/// A colour from a COLORREF; palette-relative values are taken as plain RGB.
+inline QColor colorRef(quint32 value)
+{
+    return QColor(int(value & 0xff), int((value >> 8) & 0xff), int((value >> 16) & 0xff));
+}
+
+} // namespace lumbrix::metafile

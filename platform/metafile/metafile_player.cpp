@@ -1,0 +1,55 @@
+#include "platform/metafile/metafile_player.h"
+
+#include "platform/metafile/gdi_context.h"
+#include "platform/picture/decoding.h"
+
+#include <QPicture>
+
+namespace lumbrix::metafile {
+
+void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target)
+{
+    if (target.isEmpty())
+        return;
+    painter.save();
+    GdiContext dc(painter, mf, target);
+    const QDeadlineTimer deadline(maxPlaybackMilliseconds);
+    dc.setDeadline(deadline);
+    if (mf.kind == Kind::Wmf)
+        playWmf(mf, dc, deadline);
+    else
+        playEmf(mf, dc, deadline);
+    painter.restore();
+}
+
+Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible)
+{
+    const QRect part = visible & QRect(QPoint(0, 0), drawSize);
+    if (part.isEmpty())
+        return QImage();
+    const qint64 bytes = qint64(part.width()) * part.height() * 4;
+    if (bytes > maxDisplayBytes)
+        return Result<QImage>::failure(reason::tooMuchMemory(bytes));
+    QImage image(part.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return Result<QImage>::failure(reason::outOfMemory());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize));
+    painter.end();
+    return image;
+}
+
+QRectF drawnBounds(const Metafile &mf)
+{
+    // Played into a recording at the file's own units, whose bounding box is the drawing's.
+    Metafile identity = mf;
+    identity.frame = QRectF(0, 0, 1, 1);
+    QPicture picture;
+    QPainter painter(&picture);
+    playMetafile(identity, painter, QRectF(0, 0, 1, 1));
+    painter.end();
+    return picture.boundingRect();
+}
+
+} // namespace lumbrix::metafile

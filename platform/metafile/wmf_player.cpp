@@ -1,0 +1,515 @@
+// Playing WMF records: 16-bit coordinates, parameters mostly in reverse order, objects put
+// in the lowest free slot of the handle table.
+#include "platform/metafile/dib.h"
+#include "platform/metafile/gdi_context.h"
+#include "platform/metafile/metafile_player.h"
+#include "platform/metafile/record_reader.h"
+#include "platform/metafile/record_types.h"
+#include "platform/metafile/text_encoding.h"
+
+#include <QRegion>
+
+namespace lumbrix::metafile {
+
+using namespace gdi;
+
+namespace {
+
+/// Bottom, right, top, left: the order WMF stores rectangles in.
+QRectF reversedRect(RecordReader &r)
+{
+    const qint16 bottom = r.i16(), right = r.i16(), top = r.i16(), left = r.i16();
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+QPointF reversedPoint(RecordReader &r)
+{
+    const qint16 y = r.i16();
+    return QPointF(r.i16(), y);
+}
+
+QPolygonF points16(RecordReader &r, int count)
+{
+    QPolygonF points;
+    if (count < 0 || !r.has(count, 4))
+        return points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i)
+        points.append(r.point16());
+    return points;
+}
+
+Font readFont(RecordReader &r)
+{
+    Font f;
+    f.height = r.i16();
+    f.width = r.i16();
+    f.escapement = r.i16();
+    r.skip(2); // orientation
+    f.weight = r.i16();
+    f.italic = r.u8();
+    f.underline = r.u8();
+    f.strikeOut = r.u8();
+    f.charset = r.u8();
+    r.skip(3);
+    f.pitchAndFamily = r.u8();
+    QByteArray face;
+    for (int i = 0; i < 32 && r.remaining() > 0; ++i) {
+        const char c = char(r.u8());
+        if (!c)
+            break;
+        face.append(c);
+    }
+    f.face = decodeAnsi(face, f.charset);
+    return f;
+}
+
+/// The region object: a list of scans, each a band of rows with runs of columns.
+QPainterPath readRegion(RecordReader &r)
+{
+    r.skip(10);
+    const int scans = r.i16();
+    r.skip(2 + 8);
+    QRegion region;
+    QList<QRect> rects;
+    for (int s = 0; s < scans && r.ok(); ++s) {
+        const int count = r.u16();
+        const int top = r.i16(), bottom = r.i16();
+        if (!r.has(count / 2, 4))
+            break;
+        for (int i = 0; i < count / 2; ++i) {
+            const int left = r.i16(), right = r.i16();
+            if (right > left && bottom > top)
+                rects.append(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+        }
+        r.skip(2);
+    }
+    region.setRects(rects.constData(), int(rects.size()));
+    QPainterPath path;
+    path.addRegion(region);
+    return path;
+}
+
+/// The bitmap that ends a record, from the reader's position on.
+QImage trailingDib(RecordReader &r, const uchar *record, qsizetype size, bool *bottomUp = nullptr)
+{
+    const qsizetype at = r.position();
+    const qint64 available = size - at;
+    const qint64 info = dibInfoSize(record + at, available);
+    if (info < 0)
+        return QImage();
+    if (bottomUp)
+        *bottomUp = dibBottomUp(record + at, available);
+    return decodeDib(record + at, info, record + at + info, available - info);
+}
+
+class WmfPlayer
+{
+public:
+    WmfPlayer(const Metafile &mf, GdiContext &dc)
+        : m_mf(mf)
+        , m_dc(dc)
+    { }
+
+    /// False when the record is damaged.
+    bool play(const Record &record);
+
+private:
+    void create(Object object)
+    {
+        const int slot = m_dc.freeSlot();
+        if (slot >= 0)
+            m_dc.createObject(quint32(slot), std::move(object));
+    }
+    const Region *region(quint32 index) const
+    {
+        const Object *o = m_dc.object(index);
+        return o ? std::get_if<Region>(o) : nullptr;
+    }
+    bool text(RecordReader &r, bool extended);
+    bool bitmap(RecordReader &r, quint16 function, const uchar *params, qsizetype size, quint16 words);
+
+    const Metafile &m_mf;
+    GdiContext &m_dc;
+};
+
+bool WmfPlayer::text(RecordReader &r, bool extended)
+{
+    TextRun run;
+    int count = 0;
+    QByteArray bytes;
+    if (!extended) {
+        count = r.i16();
+        if (count < 0 || !r.has(count, 1))
+            return false;
+        bytes = QByteArray(reinterpret_cast<const char *>(r.bytesAt(r.position(), count)), count);
+        r.skip((count + 1) & ~1);
+        run.reference = reversedPoint(r);
+    } else {
+        run.reference = reversedPoint(r);
+        count = r.i16();
+        run.options = r.u16();
+        const qint64 textBytes = (qint64(count) + 1) & ~qint64(1);
+        const bool box = run.options & (EtoOpaque | EtoClipped);
+        if (box) {
+            const qint16 left = r.i16(), top = r.i16(), right = r.i16(), bottom = r.i16();
+            run.rect = QRectF(QPointF(left, top), QPointF(right, bottom));
+        }
+        if (count < 0 || !r.has(count, 1))
+            return false;
+        bytes = QByteArray(reinterpret_cast<const char *>(r.bytesAt(r.position(), count)), count);
+        r.skip(std::min<qint64>(textBytes, r.remaining()));
+        if (r.has(count, 2)) {
+            run.dx.reserve(size_t(count));
+            for (int i = 0; i < count; ++i)
+                run.dx.push_back(r.i16());
+        }
+    }
+    if (!r.ok())
+        return false;
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    if (!(run.options & EtoGlyphIndex))
+        run.text = decodeAnsi(bytes, m_dc.state().font.charset, m_dc.state().font.face);
+    m_dc.text(run);
+    return true;
+}
+
+bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, qsizetype size, quint16 words)
+{
+    Blit b;
+    b.rop = r.u32();
+    // The short form of the blits carries no bitmap: it paints with the brush.
+    const bool withBitmap = words != (function >> 8) + 3;
+    bool bottomUp = false;
+    switch (function) {
+    case wmf::BitBlt:
+    case wmf::DibBitBlt: {
+        const QPointF src = reversedPoint(r);
+        if (!withBitmap)
+            r.skip(2);
+        const qint16 h = r.i16(), w = r.i16();
+        const QPointF dst = reversedPoint(r);
+        b.source = QRectF(src, QSizeF(w, h));
+        b.dest = QRectF(dst, QSizeF(w, h));
+        if (withBitmap && function == wmf::DibBitBlt)
+            b.image = trailingDib(r, params, size);
+        break;
+    }
+    case wmf::StretchBlt:
+    case wmf::DibStretchBlt: {
+        const qint16 sh = r.i16(), sw = r.i16();
+        const QPointF src = reversedPoint(r);
+        if (!withBitmap)
+            r.skip(2);
+        const qint16 dh = r.i16(), dw = r.i16();
+        const QPointF dst = reversedPoint(r);
+        b.source = QRectF(src, QSizeF(sw, sh));
+        b.dest = QRectF(dst, QSizeF(dw, dh));
+        if (withBitmap && function == wmf::DibStretchBlt)
+            b.image = trailingDib(r, params, size);
+        break;
+    }
+    case wmf::StretchDib: {
+        r.skip(2); // colour usage
+        const qint16 sh = r.i16(), sw = r.i16();
+        const qint16 sy = r.i16(), sx = r.i16();
+        const qint16 dh = r.i16(), dw = r.i16();
+        const QPointF dst = reversedPoint(r);
+        b.image = trailingDib(r, params, size, &bottomUp);
+        // bottom-up bitmaps count source rows from the bottom
+        const double top = bottomUp ? double(b.image.height()) - sy - sh : sy;
+        b.source = QRectF(sx, top, sw, sh);
+        b.dest = QRectF(dst, QSizeF(dw, dh));
+        break;
+    }
+    default:
+        return true;
+    }
+    if (!r.ok())
+        return false;
+    if (withBitmap && b.image.isNull() && (function == wmf::BitBlt || function == wmf::StretchBlt))
+        return true; // the old device-dependent bitmaps are not drawn
+    m_dc.blit(b);
+    return true;
+}
+
+bool WmfPlayer::play(const Record &record)
+{
+    const auto *base = reinterpret_cast<const uchar *>(m_mf.data.constData()) + record.offset;
+    const uchar *params = base + 6;
+    const qsizetype size = record.size - 6;
+    RecordReader r(params, size);
+    DcState &s = m_dc.state();
+    const quint16 function = quint16(record.type);
+    switch (function) {
+    case wmf::SaveDc:
+        m_dc.saveDc();
+        break;
+    case wmf::RestoreDc:
+        m_dc.restoreDc(r.i16());
+        break;
+    case wmf::SetBkMode:
+        s.bkOpaque = r.u16() == 2;
+        break;
+    case wmf::SetMapMode:
+        m_dc.setMapMode(r.u16());
+        break;
+    case wmf::SetRop2:
+        s.rop2 = std::clamp(int(r.u16()), 1, 16);
+        break;
+    case wmf::SetPolyFillMode:
+        s.winding = r.u16() == 2;
+        break;
+    case wmf::SetTextCharExtra:
+        s.charExtra = r.i16();
+        break;
+    case wmf::SetTextAlign:
+        s.textAlign = r.u16();
+        break;
+    case wmf::SetBkColor:
+        s.bkColor = colorRef(r.u32());
+        break;
+    case wmf::SetTextColor:
+        s.textColor = colorRef(r.u32());
+        break;
+    case wmf::SetWindowOrg:
+        s.windowOrg = reversedPoint(r);
+        m_dc.mappingChanged();
+        break;
+    case wmf::SetViewportOrg:
+        s.viewportOrg = reversedPoint(r);
+        m_dc.mappingChanged();
+        break;
+    case wmf::OffsetWindowOrg:
+        s.windowOrg += reversedPoint(r);
+        m_dc.mappingChanged();
+        break;
+    case wmf::OffsetViewportOrg:
+        s.viewportOrg += reversedPoint(r);
+        m_dc.mappingChanged();
+        break;
+    case wmf::SetWindowExt:
+    case wmf::SetViewportExt: {
+        const QPointF e = reversedPoint(r);
+        if (e.x() == 0 || e.y() == 0)
+            break; // GDI refuses empty extents
+        (function == wmf::SetWindowExt ? s.windowExt : s.viewportExt) = QSizeF(e.x(), e.y());
+        m_dc.mappingChanged();
+        break;
+    }
+    case wmf::ScaleWindowExt:
+    case wmf::ScaleViewportExt: {
+        const qint16 yDen = r.i16(), yNum = r.i16(), xDen = r.i16(), xNum = r.i16();
+        if (!xDen || !yDen || !xNum || !yNum)
+            break;
+        QSizeF &e = function == wmf::ScaleWindowExt ? s.windowExt : s.viewportExt;
+        e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
+        m_dc.mappingChanged();
+        break;
+    }
+    case wmf::MoveTo:
+        m_dc.moveTo(reversedPoint(r));
+        break;
+    case wmf::LineTo:
+        m_dc.lineTo(reversedPoint(r));
+        break;
+    case wmf::Polyline:
+    case wmf::Polygon: {
+        const QPolygonF points = points16(r, r.i16());
+        if (!r.ok())
+            return false;
+        function == wmf::Polygon ? m_dc.polygon(points) : m_dc.polyline(points);
+        break;
+    }
+    case wmf::PolyPolygon: {
+        const int n = r.u16();
+        if (!r.has(n, 2))
+            return false;
+        std::vector<int> counts(static_cast<size_t>(n));
+        for (int &c : counts)
+            c = r.u16();
+        std::vector<QPolygonF> polygons;
+        for (int c : counts) {
+            polygons.push_back(points16(r, c));
+            if (polygons.back().size() != c)
+                return false;
+        }
+        m_dc.polyPolygon(polygons);
+        break;
+    }
+    case wmf::Rectangle:
+        m_dc.rectangle(reversedRect(r));
+        break;
+    case wmf::RoundRect: {
+        const qint16 h = r.i16(), w = r.i16();
+        m_dc.roundRect(reversedRect(r), QSizeF(w, h));
+        break;
+    }
+    case wmf::Ellipse:
+        m_dc.ellipse(reversedRect(r));
+        break;
+    case wmf::Arc:
+    case wmf::Pie:
+    case wmf::Chord: {
+        const QPointF end = reversedPoint(r), start = reversedPoint(r);
+        const QRectF box = reversedRect(r);
+        if (!r.ok())
+            return false;
+        m_dc.arc(function == wmf::Arc  ? ArcKind::Arc
+                : function == wmf::Pie ? ArcKind::Pie
+                                       : ArcKind::Chord,
+            box,
+            start,
+            end);
+        break;
+    }
+    case wmf::SetPixel: {
+        const QColor c = colorRef(r.u32());
+        m_dc.setPixel(reversedPoint(r), c);
+        break;
+    }
+    case wmf::TextOut:
+    case wmf::ExtTextOut:
+        return text(r, function == wmf::ExtTextOut);
+    case wmf::PatBlt: {
+        Blit b;
+        b.rop = r.u32();
+        const qint16 h = r.i16(), w = r.i16();
+        b.dest = QRectF(reversedPoint(r), QSizeF(w, h));
+        if (r.ok())
+            m_dc.blit(b);
+        break;
+    }
+    case wmf::BitBlt:
+    case wmf::StretchBlt:
+    case wmf::DibBitBlt:
+    case wmf::DibStretchBlt:
+    case wmf::StretchDib:
+        return bitmap(r, function, params, size, quint16(record.size / 2));
+    case wmf::SetDibToDev: {
+        r.skip(6); // colour usage, scan count, start scan
+        const qint16 sy = r.i16(), sx = r.i16(), h = r.i16(), w = r.i16();
+        const QPointF dst = reversedPoint(r);
+        bool bottomUp = false;
+        Blit b;
+        b.image = trailingDib(r, params, size, &bottomUp);
+        b.source = QRectF(sx, bottomUp ? double(b.image.height()) - sy - h : sy, w, h);
+        b.dest = QRectF(dst, QSizeF(w, h));
+        if (r.ok())
+            m_dc.blit(b);
+        break;
+    }
+    case wmf::CreatePenIndirect: {
+        Pen pen;
+        pen.style = r.u16();
+        pen.width = std::abs(r.i16());
+        r.skip(2);
+        pen.color = colorRef(r.u32());
+        create(pen);
+        break;
+    }
+    case wmf::CreateBrushIndirect: {
+        Brush brush;
+        brush.style = r.u16();
+        brush.color = colorRef(r.u32());
+        brush.hatch = r.u16();
+        create(brush);
+        break;
+    }
+    case wmf::CreateFontIndirect:
+        create(readFont(r));
+        break;
+    case wmf::DibCreatePatternBrush: {
+        Brush brush;
+        brush.style = r.u16();
+        r.skip(2);
+        if (brush.style != BsPattern)
+            brush.pattern = trailingDib(r, params, size);
+        brush.style = BsDibPatternPt;
+        brush.color = QColor(0x80, 0x80, 0x80);
+        create(brush);
+        break;
+    }
+    case wmf::CreatePatternBrush:
+        create(Brush {BsSolid, QColor(0x80, 0x80, 0x80), 0, {}});
+        break;
+    case wmf::CreatePalette:
+        create(std::monostate());
+        break;
+    case wmf::CreateRegion:
+        create(Region {readRegion(r)});
+        break;
+    case wmf::SelectObject:
+        m_dc.selectObject(r.u16());
+        break;
+    case wmf::DeleteObject:
+        m_dc.deleteObject(r.u16());
+        break;
+    case wmf::SelectClipRegion: {
+        const Region *rg = region(r.u16());
+        if (rg) {
+            const QPainterPath device = m_dc.toDevice(rg->path);
+            m_dc.selectClipRegion(&device, RgnCopy);
+        } else {
+            m_dc.selectClipRegion(nullptr, RgnCopy);
+        }
+        break;
+    }
+    case wmf::FillRegion:
+    case wmf::FrameRegion: {
+        const Region *rg = region(r.u16());
+        const Object *brush = m_dc.object(r.u16());
+        const Brush *b = brush ? std::get_if<Brush>(brush) : nullptr;
+        if (!rg || !b)
+            break;
+        if (function == wmf::FillRegion) {
+            m_dc.fillRegion(m_dc.toDevice(rg->path), *b);
+        } else {
+            const qint16 h = r.i16(), w = r.i16();
+            m_dc.frameRegion(m_dc.toDevice(rg->path), *b, QSizeF(w, h));
+        }
+        break;
+    }
+    case wmf::PaintRegion:
+    case wmf::InvertRegion: {
+        const Region *rg = region(r.u16());
+        if (!rg)
+            break;
+        if (function == wmf::PaintRegion)
+            m_dc.fillRegion(m_dc.toDevice(rg->path), s.brush);
+        else
+            m_dc.invertRegion(m_dc.toDevice(rg->path));
+        break;
+    }
+    case wmf::OffsetClipRgn:
+        m_dc.offsetClip(reversedPoint(r));
+        break;
+    case wmf::ExcludeClipRect:
+        m_dc.excludeClipRect(reversedRect(r));
+        break;
+    case wmf::IntersectClipRect:
+        m_dc.intersectClipRect(reversedRect(r));
+        break;
+    default:
+        break; // palettes, escapes, flood fills and the like draw nothing here
+    }
+    return true;
+}
+
+} // namespace
+
+bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
+{
+    WmfPlayer player(mf, dc);
+    int n = 0;
+    for (const Record &record : mf.records) {
+        if (++n % 8 == 0 && deadline.hasExpired())
+            return false;
+        // A damaged record is left out; its neighbours are bounded by their own sizes.
+        player.play(record);
+    }
+    return !mf.truncated;
+}
+
+} // namespace lumbrix::metafile

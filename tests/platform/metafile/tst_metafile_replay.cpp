@@ -1,0 +1,64 @@
+#include "platform/metafile/metafile.h"
+
+#include <QDir>
+#include <QTest>
+
+#include "fuzz/metafile_harness.h"
+#include "fuzz/metafile_seeds.h"
+#include "fuzz/raster_harness.h"
+#include "metafile_writer.h"
+#include "support/temp_folder.h"
+
+using namespace lumbrix;
+using namespace lumbrix::test;
+
+/// The metafile fuzz target's seeds and every input that ever broke the player, put through
+/// the checks the fuzzer makes, and through the picture service as the display uses it: the
+/// sanitizer build sees each read and write they cause.
+class MetafileReplayTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsItsPromises_data();
+    void keepsItsPromises();
+};
+
+void MetafileReplayTest::keepsItsPromises_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("drawing"); // a seed, which must read whole as a drawing
+
+    for (const auto &[name, bytes] : fuzz::metafileSeedCorpus())
+        QTest::newRow(qPrintable(QStringLiteral("seed ") + name))
+            << bytes << !name.contains(QLatin1String("plus-only"));
+
+    const QDir found(QStringLiteral(LUMBRIX_FUZZ_REGRESSIONS) + QStringLiteral("/metafile"));
+    for (const QString &name : found.entryList(QDir::Files, QDir::Name)) {
+        QFile file(found.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(QStringLiteral("found ") + name)) << file.readAll() << false;
+    }
+}
+
+void MetafileReplayTest::keepsItsPromises()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, drawing);
+
+    if (drawing) {
+        const auto parsed = metafile::parseMetafile(bytes);
+        QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+        QVERIFY(!parsed->truncated);
+    }
+    const QString broken = fuzz::exerciseMetafile(bytes);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+
+    const TempFolder folder;
+    const QString path = folder.write(QStringLiteral("input"), bytes);
+    const QString brokenByService = fuzz::exercisePicture(path);
+    QVERIFY2(brokenByService.isEmpty(), qPrintable(brokenByService));
+}
+
+QTEST_MAIN(MetafileReplayTest)
+#include "tst_metafile_replay.moc"
