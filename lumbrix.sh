@@ -2,8 +2,11 @@
 # Sets up a Debian 12 machine for Lumbrix, builds it and starts it on the bundled samples.
 #   ./lumbrix.sh        install what is missing, build, start Lumbrix in samples/
 #   ./lumbrix.sh test   install what is missing; build with warnings as errors and run the whole
-#                       test suite headless; build and run it again under AddressSanitizer and
-#                       UndefinedBehaviorSanitizer (build-asan/); check the formatting
+#                       test suite headless; build the .deb from that build, install it (for real
+#                       when root, else into a scratch root), check it and smoke-test the installed
+#                       program (packaging/check_package.sh); build and run the suite again under
+#                       AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); check the
+#                       formatting
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -11,10 +14,13 @@ here=$(pwd)
 # Build tools, Qt 6 Widgets and Qt Test, the JPEG library and its tools (scaled decoding,
 # benchmark reference), LittleCMS (embedded colour profiles) and the ICC profiles the tests
 # build their pictures from, Liberation fonts (the interface font), Xvfb for screenshots,
-# clang-format 14 for the format check.
+# clang-format 14 for the format check; for the package checks: dpkg-dev and file (cpack's
+# dpkg-shlibdeps), desktop-file-utils and appstream (the validators), strace and xdotool (the
+# smoke test).
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6 libjpeg62-turbo-dev libjpeg-turbo-progs
           liblcms2-dev colord-data icc-profiles-free libgs-common
-          fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth clang-format git)
+          fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth clang-format git
+          dpkg-dev file desktop-file-utils appstream strace xdotool)
 
 install_missing() {
     local missing=()
@@ -59,6 +65,8 @@ case "${1:-run}" in
         echo "== Build (warnings are errors) and tests"
         build build
         run_tests build
+        echo "== The .deb: built, installed, checked, started and removed"
+        packaging/check_package.sh build
         echo "== The same under AddressSanitizer and UndefinedBehaviorSanitizer"
         # Light optimisation and line tables only: half the compile time of -O2 -g, and the
         # reports still name file and line.

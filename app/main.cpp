@@ -15,6 +15,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Lets Wayland desktops match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMBRIX_APP_ID));
     lumbrix::applyClassicLook(app);
 
     lumbrix::AppState state;

@@ -159,11 +159,20 @@ QString ReadTextFile(const QString &fileName)
     return contents ? contents->text : QString();
 }
 
-QString readInfoText(const QString &fileName, const QString &programFolder)
+QStringList programTextFolders(const QString &programFolder)
+{
+    // Without a folder the relative data path would resolve against the working folder.
+    if (programFolder.isEmpty())
+        return {};
+    const QDir program(programFolder);
+    return {QDir::cleanPath(program.filePath(QStringLiteral(LUMBRIX_DATA_FROM_PROGRAM))), program.path()};
+}
+
+QString readInfoText(const QString &fileName, const QStringList &programFolders)
 {
     auto contents = tryReadTextFile(fileName);
-    if (!contents && !programFolder.isEmpty())
-        contents = tryReadTextFile(QDir(programFolder).filePath(fileName));
+    for (qsizetype i = 0; !contents && i < programFolders.size(); ++i)
+        contents = tryReadTextFile(QDir(programFolders[i]).filePath(fileName));
     if (!contents)
         return QStringLiteral(
             "\"%1\" could not be read, neither from the working folder nor from the program's folder.\r\n")
@@ -176,7 +185,7 @@ QString readInfoText(const QString &fileName, const QString &programFolder)
 
 QString readInfoText(const QString &fileName)
 {
-    return readInfoText(fileName, QCoreApplication::applicationDirPath());
+    return readInfoText(fileName, programTextFolders(QCoreApplication::applicationDirPath()));
 }
 
 } // namespace lumbrix

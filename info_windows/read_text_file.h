@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,13 +34,19 @@ std::optional<TextFileContents> tryReadTextFile(const QString &path, qint64 maxB
 /// read gives an empty text.
 QString ReadTextFile(const QString &fileName);
 
-/// The text the information windows show for `fileName`: the file in the working folder, or, when
-/// it cannot be read there, the copy in `programFolder` (where the program's own copies are
-/// installed); when neither can be read, a one-line notice naming the file. A file cut at
-/// MaxTextFileBytes ends with a line saying so.
-QString readInfoText(const QString &fileName, const QString &programFolder);
+/// The folders that hold the program's own copies of the text files, for a program running from
+/// `programFolder`: the data folder of an installed program (found from the program's folder, so
+/// an installation moved elsewhere or unpacked into another root still finds its copies), then
+/// the program's folder itself, where a build keeps them.
+QStringList programTextFolders(const QString &programFolder);
 
-/// readInfoText with the folder of the running program.
+/// The text the information windows show for `fileName`: the file in the working folder, or, when
+/// it cannot be read there, the first copy in `programFolders` that can be read; when none can be
+/// read, a one-line notice naming the file. A file cut at MaxTextFileBytes ends with a line saying
+/// so.
+QString readInfoText(const QString &fileName, const QStringList &programFolders);
+
+/// readInfoText with the program's copies for the running program (programTextFolders).
 QString readInfoText(const QString &fileName);
 
 } // namespace lumbrix

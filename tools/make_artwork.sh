@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the main window's start-up picture and the program icon into resources/.
+# Draws the main window's start-up picture, the program icon and the desktop's icons into resources/.
 # Needs ImageMagick (Debian package imagemagick) and the Liberation fonts. Run from anywhere;
 # commit what it writes.
 set -euo pipefail
@@ -25,11 +25,14 @@ convert "$tmp/bg.png" \
 # Icon: the same lens, 32 and 16 pixels, each in 256 and in 16 colours.
 lens() { # size
     local s=$1 c=$(( $1 / 2 ))
+    local glint=() # from 48 pixels on there is room for the start-up picture's glint
+    [ "$s" -ge 48 ] && glint=(-fill '#ffffff' -draw "circle $(( c - s / 24 )),$(( c - s / 24 )) $(( c - s / 24 )),$(( c - s / 24 - s / 48 ))")
     convert -size "${s}x${s}" xc:none \
         -fill '#27407a' -draw "circle $c,$c $c,0" \
         -fill '#f2c14e' -draw "circle $c,$c $c,$(( s / 8 ))" \
         -fill '#f8f1dc' -draw "circle $c,$c $c,$(( s / 4 ))" \
         -fill '#0b1326' -draw "circle $c,$c $c,$(( s * 3 / 8 ))" \
+        "${glint[@]}" \
         "$tmp/lens$s.png"
 }
 lens 32
@@ -39,4 +42,12 @@ convert "$tmp/lens16.png" -colors 256 "$tmp/b.png"
 convert "$tmp/lens32.png" -colors 16 "$tmp/c.png"
 convert "$tmp/lens16.png" -colors 16 "$tmp/d.png"
 convert "$tmp/a.png" "$tmp/b.png" "$tmp/c.png" "$tmp/d.png" lumbrix.ico
-ls -l startup.jpg lumbrix.ico
+
+# The desktop's icons (menu, task bar, software centre), installed into the hicolor theme. Without
+# metadata, so that drawing them again gives the same files.
+mkdir -p icons
+for s in 16 32 48 64 128 256; do
+    [ -f "$tmp/lens$s.png" ] || lens "$s"
+    convert "$tmp/lens$s.png" -strip -depth 8 "PNG32:icons/lumbrix_$s.png"
+done
+ls -l startup.jpg lumbrix.ico icons/

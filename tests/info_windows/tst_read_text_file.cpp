@@ -15,7 +15,7 @@ private slots:
     void linesAndEncodings_data();
     void linesAndEncodings();
     void readsTheFileOrNothing();
-    void fallsBackToProgramFolderThenNotice();
+    void fallsBackToProgramCopiesThenNotice();
     void longFileIsCutAtALineEnd();
 };
 
@@ -67,21 +67,30 @@ void TestReadTextFile::readsTheFileOrNothing()
     QVERIFY(!tryReadTextFile(QStringLiteral("Folder.txt")));
 }
 
-void TestReadTextFile::fallsBackToProgramFolderThenNotice()
+void TestReadTextFile::fallsBackToProgramCopiesThenNotice()
 {
-    TempFolder program;
-    program.write(QStringLiteral("Help.txt"), "installed copy");
+    // An installed program keeps its copies in its data folder, a build beside the program.
+    TempFolder installed;
+    QVERIFY(QDir(installed.path()).mkpath(QStringLiteral("usr/share/lumbrix")));
+    QVERIFY(QDir(installed.path()).mkpath(QStringLiteral("usr/bin")));
+    installed.write(QStringLiteral("usr/share/lumbrix/Help.txt"), "installed copy");
+    installed.write(QStringLiteral("usr/bin/Help.txt"), "stray copy beside the installed program");
+    const QStringList installedCopies = programTextFolders(installed.filePath(QStringLiteral("usr/bin")));
+    TempFolder build;
+    build.write(QStringLiteral("Help.txt"), "build copy");
     TempFolder work(TempFolder::Working);
 
-    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("installed copy\r\n"));
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), installedCopies), QStringLiteral("installed copy\r\n"));
+    QCOMPARE(
+        readInfoText(QStringLiteral("Help.txt"), programTextFolders(build.path())), QStringLiteral("build copy\r\n"));
 
     work.write(QStringLiteral("Help.txt"), "local copy");
-    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QStringLiteral("local copy\r\n"));
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), installedCopies), QStringLiteral("local copy\r\n"));
     // An empty file in the working folder is read as it is, not replaced by the installed copy.
     work.write(QStringLiteral("Help.txt"), "");
-    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), program.path()), QString());
+    QCOMPARE(readInfoText(QStringLiteral("Help.txt"), installedCopies), QString());
 
-    const QString notice = readInfoText(QStringLiteral("ReadMe.txt"), program.path());
+    const QString notice = readInfoText(QStringLiteral("ReadMe.txt"), installedCopies);
     QVERIFY(notice.contains(QStringLiteral("\"ReadMe.txt\"")));
     QVERIFY(notice.endsWith(QStringLiteral("\r\n")));
     QCOMPARE(notice.count(QStringLiteral("\r\n")), 1);
