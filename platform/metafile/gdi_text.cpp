@@ -18,6 +18,10 @@ using namespace gdi;
 namespace {
 
 constexpr double maxTextPixels = 20000;
+// Above this many pixels glyphs are filled as outlines. Qt renders some glyphs as images
+// whatever their size (the boxes for characters no face has, colour glyphs): at the largest
+// text sizes one such image takes gigabytes and seconds.
+constexpr double maxGlyphImagePixels = 512;
 
 QString installedFamily(const QString &name)
 {
@@ -262,23 +266,36 @@ void GdiContext::text(const TextRun &run)
     if (m_painter.pen().color() != m_s.textColor || m_painter.pen().widthF() != 1)
         m_painter.setPen(QPen(m_s.textColor));
 
-    QGlyphRun glyphRun;
-    glyphRun.setRawFont(raw);
-    glyphRun.setGlyphIndexes(glyphs);
-    glyphRun.setPositions(positions);
-    glyphRun.setUnderline(f.underline);
-    glyphRun.setStrikeOut(f.strikeOut);
-    m_painter.drawGlyphRun(at, glyphRun);
+    const bool huge = em * std::max(stretch, 1.0) > maxGlyphImagePixels;
+    if (huge) {
+        QPainterPath outlines;
+        for (qsizetype i = 0; i < count; ++i)
+            outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(at + positions[i]));
+        m_painter.fillPath(outlines, m_s.textColor);
+        const double thickness = std::max(1.0, raw.lineThickness());
+        if (f.underline)
+            m_painter.fillRect(QRectF(at.x(), at.y() + raw.underlinePosition(), width, thickness), m_s.textColor);
+        if (f.strikeOut)
+            m_painter.fillRect(QRectF(at.x(), at.y() - sized->ascent / 3, width, thickness), m_s.textColor);
+    } else {
+        QGlyphRun glyphRun;
+        glyphRun.setRawFont(raw);
+        glyphRun.setGlyphIndexes(glyphs);
+        glyphRun.setPositions(positions);
+        glyphRun.setUnderline(f.underline);
+        glyphRun.setStrikeOut(f.strikeOut);
+        m_painter.drawGlyphRun(at, glyphRun);
+    }
 
-    // Characters the face lacks are left to Qt's fallback fonts, one by one. Turned or
-    // stretched, they are filled as outlines: Qt's glyph cache can ask for a texture of
+    // Characters the face lacks are left to Qt's fallback fonts, one by one. Turned, stretched
+    // or huge, they are filled as outlines: Qt's glyph cache can ask for a texture of
     // gigabytes for some of them.
     if (glyphs.contains(0)) {
         QFont fallback(raw.familyName());
         fallback.setPixelSize(std::max(1, int(std::lround(raw.pixelSize()))));
         fallback.setWeight(QFont::Weight(std::clamp(f.weight <= 0 ? 400 : f.weight, 1, 1000)));
         fallback.setItalic(f.italic);
-        const bool outlines = glyphSpace.type() > QTransform::TxTranslate;
+        const bool outlines = huge || glyphSpace.type() > QTransform::TxTranslate;
         if (!outlines)
             m_painter.setFont(fallback);
         const QList<uint> codes = run.text.toUcs4();

@@ -4,6 +4,7 @@
 #include "platform/picture/decoding.h"
 #include "platform/picture_service.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "metafile_writer.h"
@@ -32,6 +33,7 @@ private slots:
     void textPlacement();
     void fontHeightSign();
     void symbolFontDrawsItsOwnCharacters();
+    void hugeCharacterNoFaceHas();
     void clipping_data();
     void clipping();
     void pens_data();
@@ -298,6 +300,27 @@ void MetafileTest::symbolFontDrawsItsOwnCharacters()
     QCOMPARE(draw(QStringLiteral("a"), gdi::SymbolCharset), alpha);
     QCOMPARE(draw(QStringLiteral("\uf061"), gdi::SymbolCharset), alpha);
     QVERIFY(draw(QStringLiteral("a"), 0) != alpha);
+}
+
+void MetafileTest::hugeCharacterNoFaceHas()
+{
+    // No installed face has U+0C00, so Qt draws a box for it, and draws that box through its
+    // glyph cache at any size: at 20000 pixels, seconds and gigabytes for one character.
+    // On the baseline at the bottom left, the box fills the picture; the H, moved left by
+    // most of its width, shows its right stem.
+    const auto huge = [](int x, const QString &text) {
+        return play(
+            EmfWriter().font(1, -200000).record(emf::SetTextAlign, {gdi::TaBaseline}).text({x, 1000}, text).finish());
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const QRect box = ink(huge(0, QStringLiteral("\u0c00")));
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QStringLiteral("%1 ms").arg(timer.elapsed())));
+    QVERIFY2(
+        box.width() > 90 && box.height() > 90, qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+    const QRect stem = ink(huge(-16000, QStringLiteral("H")));
+    QVERIFY2(stem.left() > 0 && stem.right() == 99 && stem.height() == 100,
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(stem.x()).arg(stem.y()).arg(stem.width()).arg(stem.height())));
 }
 
 void MetafileTest::clipping_data()
