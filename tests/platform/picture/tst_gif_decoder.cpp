@@ -153,9 +153,11 @@ void GifDecoderTest::scalesLikeOtherFormats()
 void GifDecoderTest::truncatedShowsWhatItHolds_data()
 {
     QTest::addColumn<bool>("interlaced");
-    QTest::addColumn<double>("kept"); // the share of the pixel data the file keeps
+    QTest::addColumn<double>("kept"); // the share of the pixel data the file keeps; below 0, bytes cut
     QTest::addColumn<int>("greyFrom"); // the first row shown grey, -1: none; -2: somewhere below the top
 
+    // Downloads often lose just the end: the data's terminator and the trailer.
+    QTest::newRow("plain, only its last two bytes cut") << false << -2.0 << -1;
     QTest::newRow("plain, cut half way") << false << 0.5 << -2;
     QTest::newRow("interlaced, cut in the third pass: all rows shown") << true << 0.4 << -1;
     QTest::newRow("interlaced, cut in the first pass") << true << 0.1 << -2;
@@ -182,8 +184,9 @@ void GifDecoderTest::truncatedShowsWhatItHolds()
     image.interlaced = interlaced;
     const QByteArray whole = encodeGifSpec({QSize(128, 64), colors, -1, {image}});
     const qsizetype dataStart = 13 + 48 + 8 + 10 + 1; // header, table, control, descriptor, code size
-    const QString path = m_files.write(
-        QStringLiteral("cut.gif"), whole.left(dataStart + qsizetype((whole.size() - dataStart) * kept)));
+    const qsizetype size
+        = kept < 0 ? whole.size() + qsizetype(kept) : dataStart + qsizetype((whole.size() - dataStart) * kept);
+    const QString path = m_files.write(QStringLiteral("cut.gif"), whole.left(size));
 
     const auto shown = renderPicture(path, {128, 64}, {0, 0, 128, 64});
     QVERIFY2(shown.ok(), qPrintable(shown.error()));
