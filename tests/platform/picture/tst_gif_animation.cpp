@@ -211,13 +211,14 @@ void GifAnimationTest::loopCountDecidesThePlays()
 void GifAnimationTest::transparencyShowsWhatLiesBeneath()
 {
     // Left half transparent over the black area, right half red; then a frame transparent
-    // but for a blue pixel, through which the first shows.
+    // but for a blue pixel, through which the first shows; then the first again, on the
+    // empty canvas every play starts from.
     GifImageSpec first = gifImage(QRect(0, 0, 8, 8), [](int x, int) {
         return x < 4 ? 3 : 0;
     });
     first.transparent = 3;
     GifImageSpec second = gifImage(QRect(0, 0, 8, 8), [](int x, int y) {
-        return x == 6 && y == 6 ? 2 : 1;
+        return x == 2 && y == 2 ? 2 : 1;
     });
     second.transparent = 1;
     GifAnimation animation = open(encodeGifSpec({QSize(8, 8), fourColors, 0, {first, second}}), {8, 8});
@@ -225,9 +226,10 @@ void GifAnimationTest::transparencyShowsWhatLiesBeneath()
     QCOMPARE(solid(one.copy(0, 0, 4, 8)), black);
     QCOMPARE(solid(one.copy(4, 0, 4, 8)), red);
     const QImage two = next(animation).image;
-    QCOMPARE(solid(two.copy(0, 0, 4, 8)), black);
-    QCOMPARE(two.pixel(6, 6), blue);
-    QCOMPARE(two.pixel(5, 6), red);
+    QCOMPARE(two.pixel(2, 2), blue);
+    QCOMPARE(two.pixel(3, 2), black);
+    QCOMPARE(solid(two.copy(4, 0, 4, 8)), red);
+    QCOMPARE(next(animation).image, one);
 }
 
 void GifAnimationTest::truncatedAnimationPlaysWhatItHolds()
