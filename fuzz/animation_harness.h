@@ -10,7 +10,8 @@
 #include <QString>
 
 #include <algorithm>
-#include <cmath>
+
+#include "fuzz/raster_harness.h"
 
 namespace lumbrix::fuzz {
 
@@ -19,14 +20,9 @@ namespace lumbrix::fuzz {
 inline QString exerciseAnimation(const QString &path)
 {
     const auto measured = measurePicture(path);
-    QSize natural(16, 16);
-    if (measured) {
-        natural = QSize(std::max(1, int(std::lround(measured->width() * 96.0 / 2540.0))),
-            std::max(1, int(std::lround(measured->height() * 96.0 / 2540.0))));
-    }
-    const double fit = std::min({1.0, 64.0 / natural.width(), 64.0 / natural.height()});
-    const QSize shrunk(std::max(1, int(natural.width() * fit)), std::max(1, int(natural.height() * fit)));
-    const QSize grown(std::min(natural.width(), 4096) * 3, std::min(natural.height(), 4096) * 3);
+    const QSize natural = naturalPixels(measured);
+    const QSize shrunk = shrunkToFit(natural);
+    const QSize grown = grownThrice(natural);
     const struct {
         QSize drawSize;
         QRect visible;

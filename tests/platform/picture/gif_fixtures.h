@@ -140,6 +140,15 @@ inline QByteArray encodeGifSpec(const GifSpec &spec)
     return ok ? out : QByteArray();
 }
 
+/// A GIF of w x h whose frames are each one colour of `colors` (0.1 s each, kept).
+inline QByteArray encodeGif(int w, int h, const QList<int> &frameColors, const QList<QRgb> &colors)
+{
+    GifSpec spec {QSize(w, h), colors, -1, {}};
+    for (int index : frameColors)
+        spec.images.append(gifImage(QRect(0, 0, w, h), index));
+    return encodeGifSpec(spec);
+}
+
 /// A 1 x 1 GIF of two colours whose pixel data holds `clears` clear codes before its one
 /// pixel: 3-bit codes, as a code size of 2 gives.
 inline QByteArray gifWithClearCodes(int clears)

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "crafted_pictures.h"
+#include "gif_fixtures.h"
 #include "picture_fixtures.h"
 
 using namespace lumbrix;
