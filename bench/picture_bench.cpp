@@ -479,7 +479,7 @@ int benchGif(const QString &self, int runs)
                 "whole frame, then the same scaling; plain: QImageReader and a smooth scale. CPU ms are\n"
                 "medians of %d runs (3 for the others); MiB is the peak memory one display adds.\n\n",
         runs);
-    std::printf("%-24s %8s %8s %8s %9s %9s %9s %7s\n",
+    std::printf("%-30s %8s %8s %8s %9s %9s %9s %7s\n",
         "file",
         "ours",
         "Qt path",
@@ -488,7 +488,7 @@ int benchGif(const QString &self, int runs)
         "Qt path",
         "plain",
         "Qt/ours");
-    std::printf("%-24s %8s %8s %8s %9s %9s %9s %7s\n", "", "CPU ms", "CPU ms", "CPU ms", "MiB", "MiB", "MiB", "memory");
+    std::printf("%-30s %8s %8s %8s %9s %9s %9s %7s\n", "", "CPU ms", "CPU ms", "CPU ms", "MiB", "MiB", "MiB", "memory");
     bool met = true;
     for (const bool interlaced : {false, true}) {
         const QString name = interlaced ? QStringLiteral("5600-interlaced.gif") : QStringLiteral("5600.gif");
@@ -509,7 +509,7 @@ int benchGif(const QString &self, int runs)
         const double oursMiB = memoryMiB(self, QStringLiteral("ours"), path, tiny);
         const double qtMiB = memoryMiB(self, QStringLiteral("qt-gif"), path, tiny);
         const double plainMiB = memoryMiB(self, QStringLiteral("plain"), path, tiny);
-        std::printf("%-24s %8.1f %8.1f %8.1f %9.1f %9.1f %9.1f %7.1f\n",
+        std::printf("%-30s %8.1f %8.1f %8.1f %9.1f %9.1f %9.1f %7.1f\n",
             qPrintable(QStringLiteral("%1 (%2 MB)").arg(name).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1)),
             ours,
             qt,
