@@ -110,6 +110,12 @@ inline QByteArray encodeGifSpec(const GifSpec &spec)
         GifByteType extension[4];
         EGifGCBToExtension(&control, extension);
         ColorMapObject *local = detail::gifColorMap(image.colors);
+        // giflib's encoder forgets, without freeing it, the table of an image before one
+        // without a table of its own.
+        if (!local && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK
             && EGifPutImageDesc(gif,
                    image.rect.left(),
