@@ -12,13 +12,13 @@ cd "$(dirname "$0")"
 here=$(pwd)
 
 # Build tools, Qt 6 Widgets and Qt Test, the JPEG library and its tools (scaled decoding,
-# benchmark reference), LittleCMS (embedded colour profiles) and the ICC profiles the tests
+# benchmark reference), giflib (GIFs a line at a time), LittleCMS (embedded colour profiles) and the ICC profiles the tests
 # build their pictures from, Liberation fonts (the interface font), Xvfb for screenshots,
 # clang-format 14 for the format check; for the package checks: dpkg-dev and file (cpack's
 # dpkg-shlibdeps), desktop-file-utils and appstream (the validators), strace and xdotool (the
 # smoke test).
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6 libjpeg62-turbo-dev libjpeg-turbo-progs
-          liblcms2-dev colord-data icc-profiles-free libgs-common
+          libgif-dev liblcms2-dev colord-data icc-profiles-free libgs-common
           fonts-liberation fonts-dejavu-core fonts-urw-base35 xvfb xauth clang-format git
           dpkg-dev file desktop-file-utils appstream strace xdotool)
 

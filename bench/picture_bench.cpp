@@ -1,10 +1,12 @@
 // Times one display of real photos through the picture service against the plain way
-// (full decode, then smooth scale) and against `djpeg -scale 1/8`, measures the memory a
-// display takes, and times listing a folder of many files. Linux only: it reads
-// /proc/self/status and spawns djpeg and itself.
+// (full decode, then smooth scale) and against `djpeg -scale 1/8`, and one of a large GIF it
+// makes against Qt's reader; measures the memory a display takes, and times listing a folder
+// of many files. Linux only: it reads /proc/self/status and spawns djpeg and itself.
 
 #include "platform/file_list.h"
 #include "platform/picture/jpeg_decoder.h"
+#include "platform/picture/qt_reader.h"
+#include "platform/picture/resampler.h"
 #include "platform/picture_service.h"
 
 #include <QCollator>
@@ -26,6 +28,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
+#include <gif_lib.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,6 +70,20 @@ bool displayPlain(const QString &path, QImage *out = nullptr)
     if (out)
         *out = scaled;
     return !scaled.isNull();
+}
+
+/// One display of a GIF as the picture service did it before giflib: Qt's reader decodes the
+/// first frame whole, then it is scaled like any picture.
+bool displayQtGif(const QString &path)
+{
+    const auto size = measurePicture(path);
+    QFile file(path);
+    if (!size || !file.open(QIODevice::ReadOnly))
+        return false;
+    const Placement place = mainAreaPlacement(*size);
+    const QSize pixels(int(std::lround(size->width() * 96 / 2540.0)), int(std::lround(size->height() * 96 / 2540.0)));
+    const auto image = decodeWithQt(file, "gif", pixels);
+    return image && resampleImage(*image, place.drawSize, place.visible, 0).ok();
 }
 
 /// One display as the stub did it, loading twice like the display sequence: a full decode to
@@ -145,6 +162,8 @@ qint64 statusKiB(const char *field)
 int memoryChild(const QString &way, const QString &path, const QString &tiny)
 {
     const auto display = [&](const QString &p) {
+        if (way == QLatin1String("qt-gif"))
+            return displayQtGif(p);
         return way == QLatin1String("ours") ? displayOurs(p) : displayPlain(p);
     };
     display(tiny);
@@ -397,6 +416,114 @@ int benchJpegBudget(const QString &self, const QStringList &jpegs, int runs)
     return missed.isEmpty() ? 0 : 1;
 }
 
+int appendGifBytes(GifFileType *gif, const GifByteType *bytes, int count)
+{
+    return static_cast<QFile *>(gif->UserData)->write(reinterpret_cast<const char *>(bytes), count) == count ? count
+                                                                                                             : 0;
+}
+
+/// Writes a `side` x `side` GIF of 252 colours (6 x 7 x 6 levels) that looks like a
+/// rendering: smooth shading with some grain, which compresses about as real ones do.
+bool writeLargeGif(const QString &path, int side, bool interlaced)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&file, appendGifBytes, &error);
+    if (!gif)
+        return false;
+    std::vector<GifColorType> colors(256, GifColorType {0, 0, 0});
+    for (int i = 0; i < 252; ++i)
+        colors[size_t(i)] = {GifByteType(i / 42 * 51), GifByteType(i / 6 % 7 * 42), GifByteType(i % 6 * 51)};
+    ColorMapObject *map = GifMakeMapObject(256, colors.data());
+    bool ok = EGifPutScreenDesc(gif, side, side, 8, 0, map) == GIF_OK
+        && EGifPutImageDesc(gif, 0, 0, side, side, interlaced, nullptr) == GIF_OK;
+    GifFreeMapObject(map);
+    std::vector<GifPixelType> line(static_cast<size_t>(side));
+    quint32 grain = 1;
+    const auto level = [&](double v, int levels) {
+        grain = grain * 1664525u + 1013904223u;
+        return std::clamp(int(v * levels + (grain >> 24) / 256.0 - 0.5), 0, levels - 1);
+    };
+    std::vector<int> order;
+    for (const auto &[start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)}) {
+        for (int y = interlaced ? start : 0; y < side; y += interlaced ? step : 1)
+            order.push_back(y);
+        if (!interlaced)
+            break;
+    }
+    for (int y : order) {
+        for (int x = 0; x < side && ok; ++x) {
+            const double u = double(x) / side, v = double(y) / side;
+            const int r = level(0.5 + 0.45 * std::sin(6.0 * u + 2.0 * v), 6);
+            const int g = level(0.5 + 0.45 * std::sin(5.0 * v - 3.0 * u * u), 7);
+            const int b = level(0.5 + 0.45 * std::cos(9.0 * u * v), 6);
+            line[size_t(x)] = GifPixelType(r * 42 + g * 6 + b);
+        }
+        ok = ok && EGifPutLine(gif, line.data(), side) == GIF_OK;
+    }
+    return EGifCloseFile(gif, &error) == GIF_OK && ok;
+}
+
+/// A 5600 x 5600 GIF shown in the main area: through giflib as now, through Qt's reader as
+/// before, and the plain way.
+int benchGif(const QString &self, int runs)
+{
+    QTemporaryDir dir;
+    const QString tiny = dir.filePath(QStringLiteral("tiny.gif"));
+    if (!writeLargeGif(tiny, 16, false))
+        return 1;
+    std::printf("A 5600 x 5600 GIF in the main picture area (measure + fit + render). ours: giflib, its\n"
+                "lines scaled as they come; Qt path: the picture service before, Qt's reader decoding the\n"
+                "whole frame, then the same scaling; plain: QImageReader and a smooth scale. CPU ms are\n"
+                "medians of %d runs (3 for the others); MiB is the peak memory one display adds.\n\n",
+        runs);
+    std::printf("%-30s %8s %8s %8s %9s %9s %9s %7s\n",
+        "file",
+        "ours",
+        "Qt path",
+        "plain",
+        "ours",
+        "Qt path",
+        "plain",
+        "Qt/ours");
+    std::printf("%-30s %8s %8s %8s %9s %9s %9s %7s\n", "", "CPU ms", "CPU ms", "CPU ms", "MiB", "MiB", "MiB", "memory");
+    bool met = true;
+    for (const bool interlaced : {false, true}) {
+        const QString name = interlaced ? QStringLiteral("5600-interlaced.gif") : QStringLiteral("5600.gif");
+        const QString path = dir.filePath(name);
+        if (!writeLargeGif(path, 5600, interlaced) || !displayOurs(path)) {
+            std::printf("%s cannot be made or shown\n", qPrintable(name));
+            return 1;
+        }
+        const double ours = medianCpuMs(runs, [&] {
+            displayOurs(path);
+        });
+        const double qt = medianCpuMs(std::min(runs, 3), [&] {
+            displayQtGif(path);
+        });
+        const double plain = medianCpuMs(std::min(runs, 3), [&] {
+            displayPlain(path);
+        });
+        const double oursMiB = memoryMiB(self, QStringLiteral("ours"), path, tiny);
+        const double qtMiB = memoryMiB(self, QStringLiteral("qt-gif"), path, tiny);
+        const double plainMiB = memoryMiB(self, QStringLiteral("plain"), path, tiny);
+        std::printf("%-30s %8.1f %8.1f %8.1f %9.1f %9.1f %9.1f %7.1f\n",
+            qPrintable(QStringLiteral("%1 (%2 MB)").arg(name).arg(QFileInfo(path).size() / 1e6, 0, 'f', 1)),
+            ours,
+            qt,
+            plain,
+            oursMiB,
+            qtMiB,
+            plainMiB,
+            qtMiB / oursMiB);
+        met = met && oursMiB * 4 <= qtMiB;
+    }
+    std::printf("\nGoal (memory at most a quarter of the Qt path's): %s\n\n", met ? "met" : "NOT met");
+    return met ? 0 : 1;
+}
+
 /// A folder of `count` files with photo-like names, most of them matching the pattern.
 bool makeListFolder(const QString &folder, int count)
 {
@@ -633,7 +760,7 @@ int benchMetafiles(const QString &photo, int runs)
 void usage()
 {
     std::printf("usage: lumbrix_bench [--runs N] [--quality-only] [--list-folder DIR] [--list-count N] [--metafiles]\n"
-                "                     PICTURE...\n"
+                "                     [--gif] PICTURE...\n"
                 "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
 }
 
@@ -663,6 +790,7 @@ int main(int argc, char **argv)
     QString listFolder;
     QStringList pictures;
     bool metafiles = false;
+    bool gif = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--runs") && !args.isEmpty())
@@ -675,17 +803,21 @@ int main(int argc, char **argv)
             qualityOnly = true;
         else if (a == QLatin1String("--metafiles"))
             metafiles = true;
+        else if (a == QLatin1String("--gif"))
+            gif = true;
         else if (a.startsWith(QLatin1String("--"))) {
             usage();
             return 2;
         } else
             pictures.append(a);
     }
-    if (pictures.isEmpty() && listFolder.isEmpty() && !metafiles) {
+    if (pictures.isEmpty() && listFolder.isEmpty() && !metafiles && !gif) {
         usage();
         return 2;
     }
     int failures = 0;
+    if (gif && !qualityOnly)
+        failures += benchGif(self, runs);
     if (metafiles && !qualityOnly)
         failures += benchMetafiles(pictures.value(0), runs);
     if (!pictures.isEmpty() && !qualityOnly)

@@ -71,7 +71,7 @@ if [ "$which" != slideshow ]; then
     # The metafile charts are made by the benchmark itself; their JPEG yardstick is cut from the
     # first photo. A platform plugin is needed for the fonts their text is drawn in.
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$bench" --runs 9 --list-folder "$work/list-30000" \
-        --list-count 30000 --metafiles "${photos[@]:0:4}" "$big" "$bmp" "${medium[@]}" "${progressive[@]}" ||
+        --list-count 30000 --metafiles --gif "${photos[@]:0:4}" "$big" "$bmp" "${medium[@]}" "${progressive[@]}" ||
         status=$?
 
     # The listing should look at no file one by one: count the stat calls of one listing.

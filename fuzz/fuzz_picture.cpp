@@ -1,7 +1,8 @@
 // libFuzzer target for the raster path of the picture service: each input is written to a
-// file and measured and rendered as the display does (fuzz/raster_harness.h). Built three
-// times: for any format, and with a BMP or an icon signature put before the input, so that
-// the fuzzer spends its time inside one decoder.
+// file and measured and rendered as the display does (fuzz/raster_harness.h), and a GIF is
+// played as an animation besides (fuzz/animation_harness.h). Built four times: for any
+// format, and with a BMP, an icon or a GIF signature put before the input, so that the fuzzer
+// spends its time inside one decoder.
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "fuzz/animation_harness.h"
 #include "fuzz/raster_harness.h"
 
-// 0: any format, 1: BMP, 2: icon.
+// 0: any format, 1: BMP, 2: icon, 3: GIF.
 #ifndef LUMBRIX_FUZZ_FORMAT
 #define LUMBRIX_FUZZ_FORMAT 0
 #endif
@@ -30,6 +33,8 @@ QByteArray signature()
         return QByteArrayLiteral("BM");
     case 2:
         return QByteArray("\0\0\1\0", 4);
+    case 3:
+        return QByteArrayLiteral("GIF89a");
     default:
         return {};
     }
@@ -71,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.write(prefix);
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
-    const QString broken = lumbrix::fuzz::exercisePicture(inputPath);
+    QString broken = lumbrix::fuzz::exercisePicture(inputPath);
+    const bool gif = prefix.startsWith("GIF") || (size >= 3 && std::memcmp(data, "GIF", 3) == 0);
+    if (broken.isEmpty() && gif)
+        broken = lumbrix::fuzz::exerciseAnimation(inputPath);
     if (!broken.isEmpty()) {
         std::fprintf(stderr, "broken promise: %s\n", qPrintable(broken));
         std::abort();

@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seed corpus (fuzz/seed_corpus.h) into a folder per target: all
-// seeds for the any-format target, and the BMP and icon seeds without the signature that the
-// BMP and icon targets put back before every input; and the metafile target's own seeds
-// (fuzz/metafile_seeds.h).
+// seeds for the any-format target, and the BMP, icon and GIF seeds without the signature that
+// the BMP, icon and GIF targets put back before every input; and the metafile target's own
+// seeds (fuzz/metafile_seeds.h).
 //   lumbrix_fuzz_seeds OUTPUT-FOLDER
 
 #include <QCoreApplication>
@@ -35,6 +35,8 @@ int main(int argc, char **argv)
             write(QStringLiteral("bmp"), name, bytes.mid(2));
         if (bytes.startsWith(QByteArray("\0\0\1\0", 4)))
             write(QStringLiteral("ico"), name, bytes.mid(4));
+        if (bytes.startsWith("GIF89a"))
+            write(QStringLiteral("gif"), name, bytes.mid(6));
     }
     for (const auto &[name, bytes] : lumbrix::fuzz::metafileSeedCorpus())
         write(QStringLiteral("metafile"), name, bytes);

@@ -12,27 +12,43 @@
 
 namespace lumbrix::fuzz {
 
+/// The natural size in pixels of a picture measured `hiMetric` (2540 / 96 units a pixel); 16
+/// x 16 for one that could not be measured.
+inline QSize naturalPixels(const Result<QSize> &hiMetric)
+{
+    if (!hiMetric)
+        return QSize(16, 16);
+    return QSize(std::max(1, int(std::lround(hiMetric->width() * 96.0 / 2540.0))),
+        std::max(1, int(std::lround(hiMetric->height() * 96.0 / 2540.0))));
+}
+
+/// The sizes pictures are drawn at: shrunk to fit 64 x 64, and grown three times (from at most
+/// 4096 pixels a side).
+inline QSize shrunkToFit(QSize natural)
+{
+    const double fit = std::min({1.0, 64.0 / natural.width(), 64.0 / natural.height()});
+    return QSize(std::max(1, int(natural.width() * fit)), std::max(1, int(natural.height() * fit)));
+}
+inline QSize grownThrice(QSize natural)
+{
+    return QSize(std::min(natural.width(), 4096) * 3, std::min(natural.height(), 4096) * 3);
+}
+
 /// Measures and renders the picture at `path`; returns what broke a promise of the picture
 /// service, or an empty text. A crash, a sanitizer report or a hang is the caller's to see.
 inline QString exercisePicture(const QString &path)
 {
     const auto measured = measurePicture(path);
-    // The natural size in pixels, from HiMetric (2540 / 96 units a pixel).
-    QSize natural(16, 16);
-    if (measured) {
-        if (measured->width() <= 0 || measured->height() <= 0)
-            return QStringLiteral("measured a size that is not positive");
-        natural = QSize(std::max(1, int(std::lround(measured->width() * 96.0 / 2540.0))),
-            std::max(1, int(std::lround(measured->height() * 96.0 / 2540.0))));
-    } else if (measured.error().isEmpty()) {
+    if (measured && (measured->width() <= 0 || measured->height() <= 0))
+        return QStringLiteral("measured a size that is not positive");
+    if (!measured && measured.error().isEmpty())
         return QStringLiteral("measuring failed without a reason");
-    }
+    const QSize natural = naturalPixels(measured);
 
     // Shrunk to fit 64 x 64, the natural size (only its top-left part shown), grown three
     // times and cut from a negative origin, and a single pixel.
-    const double fit = std::min({1.0, 64.0 / natural.width(), 64.0 / natural.height()});
-    const QSize shrunk(std::max(1, int(natural.width() * fit)), std::max(1, int(natural.height() * fit)));
-    const QSize grown(std::min(natural.width(), 4096) * 3, std::min(natural.height(), 4096) * 3);
+    const QSize shrunk = shrunkToFit(natural);
+    const QSize grown = grownThrice(natural);
     const struct {
         QSize drawSize;
         QRect visible;

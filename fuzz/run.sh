@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the picture service's fuzz targets with clang (libFuzzer, ASan, UBSan) and runs one.
-#   fuzz/run.sh [raster|bmp|ico|metafile] [SECONDS] [more libFuzzer options...]
+#   fuzz/run.sh [raster|bmp|ico|gif|metafile] [SECONDS] [more libFuzzer options...]
 # Defaults: raster, 60 seconds. The build, the growing corpus and any findings (crash-*,
 # timeout-*, oom-*) stay under build-fuzz/ ($LUMBRIX_FUZZ_BUILD), which git ignores.
 set -euo pipefail
@@ -9,8 +9,8 @@ target=${1:-raster}
 seconds=${2:-60}
 shift $(($# < 2 ? $# : 2))
 case "$target" in
-    raster | bmp | ico | metafile) ;;
-    *) echo "usage: $0 [raster|bmp|ico|metafile] [SECONDS] [libFuzzer options...]" >&2; exit 2 ;;
+    raster | bmp | ico | gif | metafile) ;;
+    *) echo "usage: $0 [raster|bmp|ico|gif|metafile] [SECONDS] [libFuzzer options...]" >&2; exit 2 ;;
 esac
 build=${LUMBRIX_FUZZ_BUILD:-$root/build-fuzz}
 

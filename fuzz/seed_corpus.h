@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "tests/platform/picture/gif_fixtures.h"
 #include "tests/platform/picture/picture_fixtures.h"
 #include "tests/platform/picture/profile_fixtures.h"
 
@@ -83,8 +84,32 @@ inline QList<std::pair<QString, QByteArray>> seedCorpus()
     seeds.append({QStringLiteral("jpeg-grey-progressive.jpg"),
         encodeJpeg(picture.convertToFormat(QImage::Format_Grayscale8), 3, 75, true)});
 
-    // GIF and PNG, which are shown through Qt's readers.
+    // GIF: an animation of every disposal with its own colours, transparency and a loop
+    // count; an interlaced still; one whose header gives no size; one cut short.
     seeds.append({QStringLiteral("gif-two-frames.gif"), encodeGif(6, 4, {1, 2}, colors)});
+    const auto stripes = [](int x, int y) {
+        return (x / 2 + y) % 4;
+    };
+    GifImageSpec own = gifImage(QRect(2, 1, 6, 5), stripes);
+    own.colors = {0xffffff00, 0xff00ffff, 0xffff00ff, 0xff808080};
+    own.transparent = 2;
+    own.disposal = 2;
+    GifImageSpec beneath = gifImage(QRect(4, 3, 5, 4), 3, 3, 0);
+    const GifSpec animated {QSize(12, 9),
+        colors,
+        0,
+        {gifImage(QRect(0, 0, 12, 9), stripes), own, beneath, gifImage(QRect(0, 0, 3, 3), 1, 1, 1)}};
+    const QByteArray animation = encodeGifSpec(animated);
+    seeds.append({QStringLiteral("gif-animated.gif"), animation});
+    seeds.append({QStringLiteral("gif-animated-cut.gif"), animation.left(animation.size() * 3 / 4)});
+    GifImageSpec interlaced = gifImage(QRect(0, 0, 12, 9), stripes);
+    interlaced.interlaced = true;
+    seeds.append({QStringLiteral("gif-interlaced.gif"), encodeGifSpec({QSize(12, 9), colors, -1, {interlaced}})});
+    seeds.append({QStringLiteral("gif-no-screen-size.gif"),
+        encodeGifSpec(
+            {QSize(0, 0), colors, 2, {gifImage(QRect(1, 1, 6, 4), stripes), gifImage(QRect(0, 0, 7, 5), 0)}})});
+
+    // PNG, which is shown through Qt's reader.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

@@ -4,6 +4,7 @@
 #include "platform/metafile/metafile_player.h"
 #include "platform/picture/bmp_reader.h"
 #include "platform/picture/color_profile.h"
+#include "platform/picture/gif_decoder.h"
 #include "platform/picture/icon_reader.h"
 #include "platform/picture/jpeg_decoder.h"
 #include "platform/picture/orientation.h"
@@ -182,8 +183,9 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
         return metafile::renderMetafile(*parsed, drawSize, visible);
     }
     case Format::Gif:
+        return renderGif(file, info, drawSize, visible);
     case Format::Png: {
-        const auto image = decodeWithQt(file, picture.format == Format::Gif ? "gif" : "png", info.storedSize);
+        const auto image = decodeWithQt(file, "png", info.storedSize);
         if (!image)
             return image;
         auto shown = resampleImage(*image, drawSize, visible, info.fixedBytes);

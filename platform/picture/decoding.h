@@ -96,6 +96,10 @@ inline QString tooMuchWork()
 {
     return QStringLiteral("The picture is too large to show safely (it would take too long to decode).");
 }
+inline QString tooManyFrames(qint64 limit)
+{
+    return QStringLiteral("The animation has too many frames to play safely (more than %1).").arg(limit);
+}
 inline QString tooMuchMemory(qint64 bytes)
 {
     return QStringLiteral("Showing this picture would need too much memory (%1 MiB).")

@@ -47,17 +47,6 @@ void quietReaders(QLoggingCategory *category)
 
 } // namespace
 
-Result<PictureInfo> readGifInfo(QIODevice &device)
-{
-    const auto head = readHead(device, 10);
-    if (!head)
-        return Result<PictureInfo>::failure(head.error());
-    const auto *p = reinterpret_cast<const uchar *>(head->constData());
-    if (!head->startsWith("GIF87a") && !head->startsWith("GIF89a"))
-        return Result<PictureInfo>::failure(reason::unknownFormat());
-    return infoOfSize(le16(p + 6), le16(p + 8));
-}
-
 Result<PictureInfo> readPngInfo(QIODevice &device)
 {
     const auto head = readHead(device, 24);

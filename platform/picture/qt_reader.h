@@ -7,8 +7,6 @@
 
 namespace lumbrix {
 
-/// A GIF's size from its header (the logical screen the first frame is drawn on).
-Result<PictureInfo> readGifInfo(QIODevice &device);
 /// A PNG's size from its IHDR chunk.
 Result<PictureInfo> readPngInfo(QIODevice &device);
 

@@ -266,11 +266,11 @@ void Resampler::finishRow(int row)
     }
     std::vector<float> &sum = m_sums[size_t(row)];
     if (!m_image.isNull()) {
-        // Whatever weight did not arrive is made up with the missing-part colour.
-        const float missing = std::max(0.0f, 1.0f - m_received[size_t(row)]);
-        const float fill[4] = {missing * qRed(missingPixelColor) + 0.5f,
-            missing * qGreen(missingPixelColor) + 0.5f,
-            missing * qBlue(missingPixelColor) + 0.5f,
+        // Whatever weight did not arrive is made up with the missing-part colour, premultiplied.
+        const float missing = std::max(0.0f, 1.0f - m_received[size_t(row)]) * float(qAlpha(m_missing)) / 255.0f;
+        const float fill[4] = {missing * qRed(m_missing) + 0.5f,
+            missing * qGreen(m_missing) + 0.5f,
+            missing * qBlue(m_missing) + 0.5f,
             missing * 255.0f + 0.5f};
         static const float zeros[4] = {};
         const auto channel = [](float v) {

@@ -29,10 +29,15 @@ public:
     /// (opaque pictures; with transparency the runs are spread out first).
     void addRunRows(int firstY, int lastY, const PixelRun *runs, size_t count) override;
 
+    /// The colour of whatever no delivered row covers: missingPixelColor unless set, before
+    /// any row is delivered. Transparent lets a decoder leave out the parts a picture does
+    /// not cover, to be laid over another one.
+    void setMissingColor(QRgb color) { m_missing = color; }
+
     /// The most memory this resampler holds at once, for the caller's memory check. Above
     /// maxDisplayBytes the resampler allocates nothing, wants no rows and gives a null image.
     qint64 memoryNeeded() const { return m_memoryNeeded; }
-    /// The visible part; whatever no delivered row covered shows missingPixelColor.
+    /// The visible part; whatever no delivered row covered shows the missing colour.
     /// A null image means the output could not be allocated.
     QImage takeResult();
 
@@ -93,6 +98,7 @@ private:
     int m_channels;
     qint64 m_memoryNeeded = 0;
     bool m_refused = false;
+    QRgb m_missing = missingPixelColor;
     std::vector<Tap> m_columns;
     std::vector<Tap> m_rows;
     std::vector<float> m_line; // the current source row, already scaled horizontally

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small picture files written byte by byte, so each test shows exactly what it feeds the
-// picture service: BMPs of every header version and coding, icons and cursors, a two-frame
-// GIF and JPEGs with an EXIF orientation.
+// picture service: BMPs of every header version and coding, icons and cursors, and JPEGs
+// with an EXIF orientation (GIFs: gif_fixtures.h).
 
 #include <QBuffer>
 #include <QByteArray>
@@ -318,64 +318,6 @@ inline QByteArray encodeIcon(const QList<IconImage> &images, int type = 1)
     for (const QByteArray &blob : blobs)
         file.append(blob);
     return file;
-}
-
-/// A GIF of w x h whose frames are each one colour of the four-entry `colors` table.
-inline QByteArray encodeGif(int w, int h, const QList<int> &frameColors, const QList<QRgb> &colors)
-{
-    QByteArray gif("GIF89a");
-    putLe16(gif, w);
-    putLe16(gif, h);
-    gif.append(char(0x81)); // a global table of 4 entries
-    gif.append(char(0));
-    gif.append(char(0));
-    for (int i = 0; i < 4; ++i) {
-        const QRgb c = colors.value(i);
-        gif.append(char(qRed(c)));
-        gif.append(char(qGreen(c)));
-        gif.append(char(qBlue(c)));
-    }
-    for (int index : frameColors) {
-        gif.append(QByteArray::fromHex("21f904000a000000")); // 0.1 s per frame, no transparency
-        gif.append(char(0x2c));
-        putLe16(gif, 0);
-        putLe16(gif, 0);
-        putLe16(gif, w);
-        putLe16(gif, h);
-        gif.append(char(0));
-        gif.append(char(2)); // LZW minimum code size
-        // Codes of 3 bits: a clear code before every two pixels keeps the table, and so the
-        // code size, from growing.
-        std::vector<int> codes;
-        for (int i = 0; i < w * h; ++i) {
-            if (i % 2 == 0)
-                codes.push_back(4);
-            codes.push_back(index);
-        }
-        codes.push_back(5);
-        QByteArray data;
-        quint32 bits = 0;
-        int count = 0;
-        for (int code : codes) {
-            bits |= quint32(code) << count;
-            count += 3;
-            while (count >= 8) {
-                data.append(char(bits & 0xff));
-                bits >>= 8;
-                count -= 8;
-            }
-        }
-        if (count > 0)
-            data.append(char(bits & 0xff));
-        for (int at = 0; at < data.size(); at += 255) {
-            const QByteArray block = data.mid(at, 255);
-            gif.append(char(block.size()));
-            gif.append(block);
-        }
-        gif.append(char(0));
-    }
-    gif.append(char(0x3b));
-    return gif;
 }
 
 /// `image` as a baseline JPEG (or a progressive one), with an EXIF block carrying

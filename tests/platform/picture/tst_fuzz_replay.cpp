@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "crafted_pictures.h"
+#include "fuzz/animation_harness.h"
 #include "fuzz/raster_harness.h"
 #include "fuzz/seed_corpus.h"
 #include "picture_fixtures.h"
@@ -11,7 +12,8 @@ using namespace lumbrix;
 using namespace lumbrix::test;
 
 /// The fuzz targets' seed corpus and every input that ever broke a decoder, put through the
-/// checks the fuzzer makes: the sanitizer build sees each read and write they cause.
+/// checks the fuzzer makes, GIFs played as animations too: the sanitizer build sees each read
+/// and write they cause.
 class FuzzReplayTest : public QObject
 {
     Q_OBJECT
@@ -63,7 +65,9 @@ void FuzzReplayTest::keepsItsPromises()
     });
     const QString path = m_files.write(QStringLiteral("input"), bytes);
     QVERIFY(!path.isEmpty());
-    const QString broken = fuzz::exercisePicture(path);
+    QString broken = fuzz::exercisePicture(path);
+    if (broken.isEmpty() && bytes.startsWith("GIF"))
+        broken = fuzz::exerciseAnimation(path);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 

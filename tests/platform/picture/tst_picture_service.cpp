@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "crafted_pictures.h"
+#include "gif_fixtures.h"
 #include "picture_fixtures.h"
 
 using namespace lumbrix;
@@ -188,8 +189,9 @@ void PictureServiceTest::refusesWhatItCannotShow_data()
         << reason::tooMuchWork();
     QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 colour")
         << QStringLiteral("scans.jpg") << progressiveEobJpeg(17000, 17000, true, 500) << false << reason::tooMuchWork();
-    QTest::newRow("GIF of header only") << QStringLiteral("head.gif") << QByteArray("GIF89a\x10\x00\x10\x00", 10)
-                                        << true << reason::truncated();
+    QTest::newRow("GIF of header only") << QStringLiteral("head.gif")
+                                        << QByteArray("GIF89a\x10\x00\x10\x00\x00\x00\x00", 13) << true
+                                        << reason::truncated();
 }
 
 void PictureServiceTest::refusesWhatItCannotShow()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/picture/decoding.h"
+
+#include <QIODevice>
+#include <QImage>
+
+namespace lumbrix {
+
+/// A GIF's canvas size from its header (as far as its first frame reaches where the header
+/// gives none). Decodes nothing.
+Result<PictureInfo> readGifInfo(QIODevice &device);
+
+/// Decodes a GIF's first frame once for drawing it at `drawSize` and returns the part inside
+/// `visible`. Its lines go straight into the scaling, so only the drawn part and a line or two
+/// are ever held; transparent pixels, and the canvas the frame leaves uncovered, show black
+/// like the picture area. A file cut short shows what it holds, the rest in grey; an
+/// interlaced one shows the rows it holds stretched over the rows still missing below them.
+Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible);
+
+} // namespace lumbrix
