@@ -9,7 +9,7 @@
 #include "core/services.h"
 #include "main_window/frm_main.h"
 #include "platform/clock.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "platform/random_source.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
@@ -112,7 +112,7 @@ ShowFigures runShow(const QString &folder,
     bool countdown = true)
 {
     QuietServices quiet;
-    PictureCache pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
+    PictureLoader pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
     AppState state;
     state.ImageNames = names;
     state.ImageCount = int(names.size());
@@ -164,7 +164,7 @@ StepFigures stepThrough(const QString &folder, int steps, int paceMs, bool decod
     const QString working = QDir::currentPath();
     QDir::setCurrent(folder);
     QuietServices quiet;
-    PictureCache pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
+    PictureLoader pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
     AppState state;
     std::vector<double> times;
     {

@@ -3,13 +3,17 @@
 #include <QFrame>
 #include <QImage>
 
+class QTimer;
+
 namespace lumbrix {
 
 /// A black picture area with a sunken border that keeps what is drawn in it: it repaints
 /// from its own canvas, so uncovering the window never decodes a file again. The canvas is
 /// kept at device pixels, so pictures stay crisp on high-density screens. The border lies
 /// outside the area that pictures are fitted to (see growBorderOutward); with the keyboard
-/// focus it shows in the highlight colour.
+/// focus it shows in the highlight colour. While a picture is on its way the area keeps what it
+/// shows, so quick pictures follow each other without a black flash; a wait of more than a
+/// moment is told over it.
 class PictureArea : public QFrame
 {
     Q_OBJECT
@@ -28,12 +32,23 @@ public:
     void drawImage(const QImage &image, QPoint devicePos);
     /// Tells in small light text that `name` cannot be shown, and why.
     void showFailure(const QString &name, const QString &reason);
+    /// A picture named `name` is on its way: what the area shows stays until the next change
+    /// of the canvas, and if that takes longer than `loadingNoticeDelayMs` the area says, over
+    /// it, that `name` is loading.
+    void awaitPicture(const QString &name);
+    /// What the area says over the picture while one is on its way; empty when nothing.
+    QString notice() const { return m_notice; }
+    static constexpr int loadingNoticeDelayMs = 300;
 
     /// The drawing surface's size in device pixels.
     QSize canvasSize() const;
     qreal canvasScale() const;
     /// What the area shows now, at device pixels.
     const QImage &canvas() const { return m_canvas; }
+
+signals:
+    /// The canvas changed: cleared, or a picture or message drawn.
+    void canvasChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -43,8 +58,14 @@ protected:
 
 private:
     void ensureCanvas();
+    /// Ends a wait for a picture; the canvas has changed.
+    void changed();
+    void paintNotice(QPainter &painter) const;
 
     QImage m_canvas;
+    QTimer *m_noticeTimer;
+    QString m_awaited;
+    QString m_notice;
 };
 
 } // namespace lumbrix

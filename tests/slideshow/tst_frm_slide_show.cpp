@@ -626,7 +626,7 @@ void FrmSlideShowTest::slidesAreDecodedAhead()
     f.source.repeat = true;
     f.open();
     for (int i = 0; i < shown.size(); ++i) {
-        f.pictures.waitForIdle();
+        QVERIFY(f.waitForPictures());
         f.tick();
         QCOMPARE(f.panel(2), QStringLiteral("p%1.bmp").arg(shown[i]));
         QCOMPARE(middleColour(f.canvas()), SlideShowFixture::colourOf(shown[i]));
