@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace lumbrix {
 
@@ -98,24 +101,78 @@ struct PictureLoader::Job {
     std::optional<Outcome> outcome;
 };
 
+/// The worker threads and what passes between them and the GUI thread. Everything handed
+/// over goes through `mutex`, so that the hand-over is plain to ThreadSanitizer as well; the
+/// GUI thread is only told, by a queued call without arguments, that jobs are done.
+struct PictureLoader::Workers {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<Job>> toStart;
+    std::vector<std::shared_ptr<Job>> done;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
 PictureLoader::PictureLoader(const Clock &clock, qint64 settleNs, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
     , m_settleNs(settleNs)
-{
-    m_pool.setMaxThreadCount(maxWorkers);
-    // Workers stay for a while rather than being made anew for every picture.
-    m_pool.setExpiryTimeout(60'000);
-}
+    , m_workers(std::make_unique<Workers>())
+{ }
 
 PictureLoader::~PictureLoader()
 {
-    m_waiting.clear();
-    m_ahead.clear();
     for (const auto &job : m_running)
         job->dropped.store(true);
-    // Their results, posted to this object, go with it.
-    m_pool.waitForDone();
+    {
+        const std::lock_guard lock(m_workers->mutex);
+        m_workers->stopping = true;
+        m_workers->toStart.clear();
+    }
+    m_workers->changed.notify_all();
+    for (std::thread &thread : m_workers->threads)
+        thread.join();
+    // Calls queued to this object by the workers go with it.
+}
+
+void PictureLoader::workerLoop()
+{
+    while (true) {
+        std::shared_ptr<Job> job;
+        {
+            std::unique_lock lock(m_workers->mutex);
+            m_workers->changed.wait(lock, [&] {
+                return m_workers->stopping || !m_workers->toStart.empty();
+            });
+            if (m_workers->stopping)
+                return;
+            job = m_workers->toStart.front();
+            m_workers->toStart.pop_front();
+        }
+        Outcome outcome = work(job->path, job->place, job->kept, job->ahead, job->dropped, m_clock, m_settleNs);
+        {
+            const std::lock_guard lock(job->mutex);
+            job->outcome = std::move(outcome);
+        }
+        job->ended.notify_all();
+        {
+            const std::lock_guard lock(m_workers->mutex);
+            m_workers->done.push_back(std::move(job));
+        }
+        // By name: the call is then made and delivered inside Qt, and carries nothing of ours.
+        QMetaObject::invokeMethod(this, "collectFinished", Qt::QueuedConnection);
+    }
+}
+
+void PictureLoader::collectFinished()
+{
+    std::vector<std::shared_ptr<Job>> done;
+    {
+        const std::lock_guard lock(m_workers->mutex);
+        done.swap(m_workers->done);
+    }
+    for (const auto &job : done)
+        finished(job);
 }
 
 quint64 PictureLoader::load(
@@ -237,20 +294,17 @@ void PictureLoader::start(const std::shared_ptr<Job> &job)
 {
     job->kept = m_kept.find(job->path, job->place);
     m_running.push_back(job);
-    m_pool.start([this, job] {
-        Outcome outcome = work(job->path, job->place, job->kept, job->ahead, job->dropped, m_clock, m_settleNs);
-        {
-            const std::lock_guard lock(job->mutex);
-            job->outcome = std::move(outcome);
+    {
+        const std::lock_guard lock(m_workers->mutex);
+        m_workers->toStart.push_back(job);
+        // The workers are made when first needed, and stay.
+        if (m_workers->threads.size() < std::size_t(maxWorkers) && m_workers->threads.size() < m_running.size()) {
+            m_workers->threads.emplace_back([this] {
+                workerLoop();
+            });
         }
-        job->ended.notify_all();
-        QMetaObject::invokeMethod(
-            this,
-            [this, job] {
-                finished(job);
-            },
-            Qt::QueuedConnection);
-    });
+    }
+    m_workers->changed.notify_one();
 }
 
 void PictureLoader::runHere(const std::shared_ptr<Job> &job)

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QThreadPool>
 
 #include <functional>
 #include <list>
@@ -90,6 +89,12 @@ signals:
 private:
     struct Job;
 
+    struct Workers;
+
+    /// Takes the jobs the workers have finished (queued to the GUI thread by name).
+    Q_INVOKABLE void collectFinished();
+    /// A worker's life: takes the jobs started, does them and hands them back.
+    void workerLoop();
     void schedule();
     void start(const std::shared_ptr<Job> &job);
     void runHere(const std::shared_ptr<Job> &job);
@@ -110,7 +115,7 @@ private:
     int m_hits = 0;
     bool m_synchronous = false;
     bool m_busy = false;
-    QThreadPool m_pool;
+    std::unique_ptr<Workers> m_workers;
 };
 
 } // namespace lumbrix

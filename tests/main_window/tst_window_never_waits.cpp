@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <ctime>
+
 #include "support/canvas.h"
 #include "support/large_pictures.h"
 #include "support/main_fixture.h"
@@ -44,6 +46,14 @@ qint64 waitedForProcessorNs()
     return fields.size() >= 2 ? fields[1].toLongLong() : 0;
 }
 
+/// The processor time this thread has used, in ns.
+qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 /// The longest time the event loop went without running a 5 ms timer: how long the window
 /// could not have answered a click. Time the thread spent waiting for a processor while
 /// other programs had them all is not the window's doing and is left out (and shown apart).
@@ -57,18 +67,22 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
             const qint64 waited = waitedForProcessorNs();
+            const qint64 busy = threadCpuNs();
             const qint64 gap = now - m_last;
             const qint64 stood = gap - (waited - m_waited);
             if (stood > m_longest) {
                 m_longest = stood;
                 m_longestGap = gap;
+                m_longestBusy = busy - m_busy;
                 m_longestDuring = m_doing;
             }
             m_last = now;
             m_waited = waited;
+            m_busy = busy;
         });
         m_clock.start();
         m_waited = waitedForProcessorNs();
+        m_busy = threadCpuNs();
         m_timer.start();
     }
     /// Names what the window is doing, for the report.
@@ -76,9 +90,11 @@ public:
     qint64 longestMs() const { return m_longest / 1'000'000; }
     QString report() const
     {
-        return QStringLiteral("the event loop stood still for %1 ms (%2 ms with the waits for a processor) while %3")
+        return QStringLiteral("the event loop stood still for %1 ms (%2 ms with the waits for a processor, %3 ms "
+                              "of them at work) while %4")
             .arg(m_longest / 1'000'000)
             .arg(m_longestGap / 1'000'000)
+            .arg(m_longestBusy / 1'000'000)
             .arg(m_longestDuring);
     }
 
@@ -87,8 +103,10 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_waited = 0;
+    qint64 m_busy = 0;
     qint64 m_longest = 0;
     qint64 m_longestGap = 0;
+    qint64 m_longestBusy = 0;
     QString m_doing = QStringLiteral("starting");
     QString m_longestDuring;
 };
