@@ -1,5 +1,6 @@
 #include "app/look.h"
 #include "platform/metafile/metafile_player.h"
+#include "platform/metafile/record_types.h"
 #include "widgets/picture_area.h"
 
 #include <QElapsedTimer>
@@ -24,14 +25,19 @@ const QColor photoColour(40, 90, 200);
 const QColor gifColour(Qt::green);
 const QColor chartColour(Qt::blue);
 
-/// A chart of 250 x 180 mm that takes longer to play than playback may: half a million
-/// rectangles over the whole page, in `chartColour`.
+/// A drawing of 250 x 180 mm that takes longer to play than playback may: forty thousand
+/// stars of 64 points over the whole page, in `chartColour`, each costing half a millisecond or
+/// more to fill.
 QByteArray slowChart()
 {
     EmfWriter chart(QRect(0, 0, 25000, 18000));
     chart.noPen().brush(1, chartColour);
-    for (int i = 0; i < 500'000; ++i)
-        chart.rect({0, 0, 2500, 1800});
+    Fields star;
+    star.i32({0, 0, 2500, 1800, 64});
+    for (int k = 0; k < 64; ++k)
+        star.i32({k * 397 % 2500, k * 211 % 1800});
+    for (int i = 0; i < 40'000; ++i)
+        chart.record(metafile::emf::Polygon, star);
     return chart.finish();
 }
 
@@ -44,6 +50,21 @@ qint64 waitedForProcessorNs()
         return 0;
     const QList<QByteArray> fields = stats.readAll().split(' ');
     return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
+/// How many pixels of `canvas` are `colour`, give or take the grain of the photos.
+int pixelsNear(const QImage &canvas, QColor colour)
+{
+    const QImage image = canvas.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qAbs(qRed(p) - colour.red()) < 24 && qAbs(qGreen(p) - colour.green()) < 24
+                && qAbs(qBlue(p) - colour.blue()) < 24;
+        }
+    }
+    return count;
 }
 
 /// The processor time this thread has used, in ns.
@@ -164,6 +185,7 @@ void WindowNeverWaitsTest::eventLoopNeverStands()
         int row;
         QColor colour;
     } shows[] = {{0, photoColour}, {1, gifColour}, {2, chartColour}};
+    QList<QImage> shown;
     for (const auto &show : shows) {
         const QString name = f.listed().at(show.row);
         recorder.doing(QStringLiteral("showing ") + name);
@@ -173,12 +195,11 @@ void WindowNeverWaitsTest::eventLoopNeverStands()
         QCOMPARE(f.panel(2), name); // at once
         QVERIFY(f.waitForPictures());
         qInfo("%s shown after %lld ms", qPrintable(name), took.elapsed());
-        const QColor shown = middleColour(area(f)->canvas());
-        QVERIFY2(qAbs(shown.red() - show.colour.red()) < 24 && qAbs(shown.green() - show.colour.green()) < 24
-                && qAbs(shown.blue() - show.colour.blue()) < 24,
-            qPrintable(name));
+        shown.append(area(f)->canvas());
     }
     qInfo("%s", qPrintable(recorder.report()));
+    for (int i = 0; i < shown.size(); ++i)
+        QVERIFY2(pixelsNear(shown[i], shows[i].colour) > 10'000, qPrintable(f.listed().at(shows[i].row)));
     QVERIFY2(recorder.longestMs() <= longestAllowedBlockMs, qPrintable(recorder.report()));
 }
 
