@@ -5,8 +5,9 @@
 #                       test suite headless; build the .deb from that build, install it (for real
 #                       when root, else into a scratch root), check it and smoke-test the installed
 #                       program (packaging/check_package.sh); build and run the suite again under
-#                       AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); check the
-#                       formatting
+#                       AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); build and run
+#                       the tests that use the picture workers under ThreadSanitizer (build-tsan/);
+#                       check the formatting
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -72,6 +73,10 @@ case "${1:-run}" in
         # reports still name file and line.
         build build-asan -DLUMBRIX_SANITIZE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
+        echo "== The tests that use the picture workers, under ThreadSanitizer"
+        # Only those tests are built; the suppressions for Qt's own hand-overs come with them.
+        build build-tsan -DLUMBRIX_TSAN=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+        run_tests build-tsan
         echo "== Formatting"
         check_format
         echo "All checks passed in $((SECONDS - start)) s."

@@ -5,7 +5,7 @@
 #include "core/services.h"
 #include "main_window/frm_main.h"
 #include "platform/clock.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "platform/random_source.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
@@ -28,7 +28,7 @@ int main(int argc, char *argv[])
     lumbrix::SeededRandom random;
     lumbrix::Services services {volumes, messages, urls, windows, clock, random};
 
-    lumbrix::PictureCache pictures(clock);
+    lumbrix::PictureLoader pictures(clock);
     lumbrix::FrmMain frmMain(state, services, pictures);
     QObject::connect(&frmMain, &lumbrix::FrmMain::exitRequested, &app, &QCoreApplication::quit);
     frmMain.load();

@@ -85,6 +85,7 @@ fi
 
 if [ "$which" != pictures ]; then
     [ "$which" = all ] && echo
-    "$slideshow_bench" --seconds 10 --large "$big" "${photos[@]:0:4}" || status=$?
+    "$slideshow_bench" --seconds 10 --large "$big" --progressive "$work/progressive-photo-48mp.jpg" \
+        "${photos[@]:0:4}" || status=$?
 fi
 exit $status

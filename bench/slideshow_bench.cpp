@@ -1,7 +1,9 @@
-// Times the slideshow and stepping through a folder on real photos, with the next picture
-// decoded ahead and without: slides per second at 0.1 s a slide, in order and at random; the
-// time from a click on Next at a person's pace to the picture drawn; and the CPU time that
-// the countdown's 2 ms steps cost. Runs the real windows on Qt's offscreen platform.
+// Times the real windows on real photos, each figure twice in one run: with the pictures
+// loaded on the worker threads, as the program runs, and the way before, when the GUI thread
+// opened, measured and decoded each picture itself (PictureLoader::setSynchronous). The
+// figures: how long the window stands still during one display and the time from the click
+// to the picture; Next at a person's pace; slides per second at 0.1 s a slide; peak memory;
+// and the CPU time that the countdown's 2 ms steps cost. Runs on Qt's offscreen platform.
 
 #include "core/app_state.h"
 #include "core/message_box.h"
@@ -9,7 +11,7 @@
 #include "core/services.h"
 #include "main_window/frm_main.h"
 #include "platform/clock.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "platform/random_source.h"
 #include "platform/url_opener.h"
 #include "platform/volumes.h"
@@ -26,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,7 +36,9 @@
 #include <cstdio>
 #include <limits>
 
-#include "measure.h"
+#include "bench/chart_metafile.h"
+#include "bench/measure.h"
+#include "tests/support/large_pictures.h"
 
 namespace lumbrix {
 
@@ -60,9 +65,18 @@ struct QuietServices {
     Services services {volumes, messages, urls, windows, clock, random};
 };
 
-/// A cache that never trusts a file: nothing is decoded ahead or kept, every display decodes
-/// its picture then and there, as before decoding ahead.
+/// A loader that never trusts a file: nothing is decoded ahead or kept, every display decodes
+/// its picture then and there.
 constexpr qint64 neverSettled = std::numeric_limits<qint64>::max() / 2;
+constexpr qint64 settles = 2'000'000'000;
+
+/// How pictures are shown: on the workers (the program), or on the GUI thread (before).
+enum class Way { Workers, GuiThread };
+
+const char *nameOf(Way way)
+{
+    return way == Way::Workers ? "workers" : "before";
+}
 
 struct Options : SlideShowSource {
     QString path;
@@ -96,6 +110,130 @@ void runFor(int ms)
     loop.exec();
 }
 
+/// The longest the event loop went without running a 5 ms timer, in wall time.
+class BlockRecorder
+{
+public:
+    BlockRecorder()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    double longestMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+/// The main window on `folder`, working in it, with its picture area and buttons at hand.
+class MainWindowRun
+{
+public:
+    MainWindowRun(const QString &folder, Way way, qint64 settleNs)
+        : m_working(QDir::currentPath())
+    {
+        QDir::setCurrent(folder);
+        m_pictures = std::make_unique<PictureLoader>(m_quiet.clock, settleNs);
+        m_pictures->setSynchronous(way == Way::GuiThread);
+        m_window = std::make_unique<FrmMain>(m_state, m_quiet.services, *m_pictures);
+        m_window->load();
+        list = m_window->findChild<FileListBox *>(QStringLiteral("filSelect"));
+        first = m_window->findChild<QPushButton *>(QStringLiteral("cmdFirst"));
+        next = m_window->findChild<QPushButton *>(QStringLiteral("cmdNext"));
+        last = m_window->findChild<QPushButton *>(QStringLiteral("cmdLast"));
+        area = m_window->findChild<PictureArea *>(QStringLiteral("picBoxMain"));
+    }
+    ~MainWindowRun()
+    {
+        m_window.reset();
+        m_pictures.reset();
+        QDir::setCurrent(m_working);
+    }
+
+    /// Runs `click` and waits until the picture it asks for is drawn on the canvas; returns
+    /// the wall milliseconds from the click to then.
+    double clickAndWait(const std::function<void()> &click)
+    {
+        bool drawn = false;
+        QEventLoop loop;
+        const auto connection = QObject::connect(area, &PictureArea::canvasChanged, [&] {
+            drawn = true;
+            loop.quit(); // leaves once the handler that drew has returned
+        });
+        QElapsedTimer clock;
+        clock.start();
+        click();
+        if (!drawn)
+            loop.exec();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        QObject::disconnect(connection);
+        return ms;
+    }
+    void clickFirstFile()
+    {
+        list->setSelected(0);
+        emit list->fileClicked();
+    }
+    /// Waits until every picture asked for is shown and all work ahead is done.
+    void waitUntilIdle()
+    {
+        if (m_pictures->isIdle())
+            return;
+        QEventLoop loop;
+        QObject::connect(m_pictures.get(), &PictureLoader::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    FileListBox *list;
+    QPushButton *first, *next, *last;
+    PictureArea *area;
+
+private:
+    QString m_working;
+    QuietServices m_quiet;
+    AppState m_state;
+    std::unique_ptr<PictureLoader> m_pictures;
+    std::unique_ptr<FrmMain> m_window;
+};
+
+struct DisplayFigures {
+    double clickToPictureMs = 0;
+    double longestBlockMs = 0;
+};
+
+/// One cold display of the only picture in `folder` by a click in the file list: the time to
+/// the picture, and the longest the window stood still meanwhile. The picture is shown once
+/// before, uncounted, so that plugins and workers are up and its file is in the page cache.
+DisplayFigures showOnce(const QString &folder, Way way)
+{
+    MainWindowRun run(folder, way, neverSettled);
+    run.clickAndWait([&] {
+        run.clickFirstFile();
+    });
+    run.waitUntilIdle();
+    runFor(20);
+    DisplayFigures figures;
+    BlockRecorder recorder;
+    runFor(20);
+    figures.clickToPictureMs = run.clickAndWait([&] {
+        run.clickFirstFile();
+    });
+    runFor(20); // the timer's next tick ends the block
+    figures.longestBlockMs = recorder.longestMs();
+    run.waitUntilIdle();
+    return figures;
+}
+
 struct ShowFigures {
     double slidesPerSecond = 0;
     double cpuPerSecond = 0; ///< CPU seconds per second of show, all threads
@@ -107,12 +245,14 @@ struct ShowFigures {
 ShowFigures runShow(const QString &folder,
     const QStringList &names,
     bool random,
+    Way way,
     bool decodeAhead,
     double seconds,
     bool countdown = true)
 {
     QuietServices quiet;
-    PictureCache pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
+    PictureLoader pictures(quiet.clock, decodeAhead ? settles : neverSettled);
+    pictures.setSynchronous(way == Way::GuiThread);
     AppState state;
     state.ImageNames = names;
     state.ImageCount = int(names.size());
@@ -125,7 +265,8 @@ ShowFigures runShow(const QString &folder,
     auto *countdownTimer = show.findChild<QTimer *>(QStringLiteral("tmrSlideTimeProgressBar"));
     int slides = 0;
     int ticks = 0;
-    // Connected after the window's own handlers, so these run after them.
+    // Connected after the window's own handlers, so these run after them. The next tick comes
+    // a slide interval after a slide is drawn, so ticks count the slides shown.
     QObject::connect(slideTimer, &QTimer::timeout, [&] {
         ++slides;
         if (!countdown)
@@ -135,7 +276,7 @@ ShowFigures runShow(const QString &folder,
         ++ticks;
     });
     show.show();
-    runFor(1000); // the first slides, the worker thread and the caches warm up
+    runFor(1000); // the first slides, the worker threads and the caches warm up
     slides = 0;
     ticks = 0;
     const double cpuStart = bench::cpuSeconds();
@@ -159,46 +300,201 @@ struct StepFigures {
 
 /// Steps through `folder` with Next, one step every `paceMs`, and times each click until its
 /// picture is drawn on the screen.
-StepFigures stepThrough(const QString &folder, int steps, int paceMs, bool decodeAhead)
+StepFigures stepThrough(const QString &folder, int steps, int paceMs, Way way, bool decodeAhead)
 {
-    const QString working = QDir::currentPath();
-    QDir::setCurrent(folder);
-    QuietServices quiet;
-    PictureCache pictures(quiet.clock, decodeAhead ? 2'000'000'000 : neverSettled);
-    AppState state;
     std::vector<double> times;
     {
-        FrmMain window(state, quiet.services, pictures);
-        window.load();
-        auto *list = window.findChild<FileListBox *>(QStringLiteral("filSelect"));
-        auto *next = window.findChild<QPushButton *>(QStringLiteral("cmdNext"));
-        auto *area = window.findChild<PictureArea *>(QStringLiteral("picBoxMain"));
-        list->setSelected(0);
-        emit list->fileClicked();
-        for (int i = 0; i < steps && next->isEnabled(); ++i) {
+        MainWindowRun run(folder, way, decodeAhead ? settles : neverSettled);
+        run.clickAndWait([&] {
+            run.clickFirstFile();
+        });
+        for (int i = 0; i < steps && run.next->isEnabled(); ++i) {
             runFor(paceMs); // a person looks at the picture
-            QElapsedTimer clock;
-            clock.start();
-            next->click();
-            area->repaint();
-            times.push_back(double(clock.nsecsElapsed()) / 1e6);
+            times.push_back(run.clickAndWait([&] {
+                run.next->click();
+                run.area->repaint();
+            }));
         }
+        run.waitUntilIdle();
     }
-    QDir::setCurrent(working);
     StepFigures figures;
     figures.medianMs = bench::median(times);
     figures.worstMs = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
     return figures;
 }
 
-int run(const QStringList &photos, const QString &large, double seconds)
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+/// In a child process: the peak memory (KiB) that a session in the main window on `folder`
+/// adds to its idle memory. "session": Next pressed ten times in a burst, the last picture
+/// and the first at once after it, then five steps at a person's pace, with decoding ahead;
+/// "one": one cold display of the last picture, on the GUI thread.
+int memoryChild(const QString &what, Way way, const QString &folder)
+{
+    MainWindowRun run(folder, way, what == QLatin1String("one") ? neverSettled : settles);
+    run.clickAndWait([&] {
+        run.clickFirstFile();
+    });
+    run.waitUntilIdle();
+    runFor(200);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 idle = statusKiB("VmRSS:");
+    if (what == QLatin1String("one")) {
+        run.clickAndWait([&] {
+            run.last->click();
+        });
+    } else {
+        for (int i = 0; i < 10; ++i)
+            run.next->click();
+        run.last->click();
+        run.first->click();
+        run.waitUntilIdle();
+        for (int i = 0; i < 5; ++i) {
+            runFor(300);
+            run.clickAndWait([&] {
+                run.next->click();
+            });
+        }
+    }
+    run.waitUntilIdle();
+    const qint64 peak = statusKiB("VmHWM:");
+    std::printf("%lld %lld %d\n", idle, peak, reset ? 1 : 0);
+    return reset ? 0 : 1;
+}
+
+double memoryMiB(const QString &what, Way way, const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--memory-child"), what, QString::fromLatin1(nameOf(way)), folder});
+    if (!child.waitForFinished(300'000) || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() < 3)
+        return -1;
+    return double(fields[1].toLongLong() - fields[0].toLongLong()) / 1024.0;
+}
+
+/// The window during one display of each picture, both ways. Returns the goals not met.
+int benchDisplays(const QList<std::pair<QString, QString>> &pictures, const QString &work, int runs)
+{
+    std::printf("One display in the main window by a click in the file list, each picture decoded cold\n"
+                "(nothing ahead), median of %d: the longest the event loop stood still (a 5 ms timer),\n"
+                "and the wall time from the click to the picture drawn, ms. before: the GUI thread\n"
+                "decodes; workers: as the program runs now.\n\n"
+                "  %-26s %9s %9s   %9s %9s %7s\n",
+        runs,
+        "",
+        "stood:",
+        "",
+        "picture:",
+        "",
+        "");
+    std::printf("  %-26s %9s %9s   %9s %9s %7s\n", "picture", "before", "workers", "before", "workers", "ratio");
+    int failures = 0;
+    for (const auto &[what, path] : pictures) {
+        const QString folder = QDir(work).filePath(QStringLiteral("one-") + QFileInfo(path).fileName());
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QFile::link(QFileInfo(path).absoluteFilePath(), QDir(folder).filePath(QFileInfo(path).fileName()));
+        std::vector<double> stood[2], shown[2];
+        for (int i = 0; i < runs; ++i) {
+            for (const Way way : {Way::GuiThread, Way::Workers}) {
+                const DisplayFigures f = showOnce(folder, way);
+                stood[int(way)].push_back(f.longestBlockMs);
+                shown[int(way)].push_back(f.clickToPictureMs);
+            }
+        }
+        const double before = bench::median(shown[int(Way::GuiThread)]);
+        const double now = bench::median(shown[int(Way::Workers)]);
+        const double ratio = now / before;
+        const double stoodNow = bench::median(stood[int(Way::Workers)]);
+        // The goal applies to displays that take long enough to measure well.
+        const bool met = ratio <= 1.10 || now - before < 5;
+        failures += met ? 0 : 1;
+        std::printf("  %-26s %9.1f %9.1f   %9.1f %9.1f %7.2f%s\n",
+            qPrintable(what),
+            bench::median(stood[int(Way::GuiThread)]),
+            stoodNow,
+            before,
+            now,
+            ratio,
+            met ? "" : "  NOT met");
+    }
+    std::printf("  goals: the window stands still at most 50 ms; the picture no more than 10%% later than before\n");
+    return failures;
+}
+
+int run(const QStringList &photos, const QString &large, const QString &progressive, double seconds, int runs)
 {
     QTemporaryDir dir;
     int failures = 0;
 
-    std::printf("Slideshow at 0.1 s a slide (at most 10 slides a second: the next interval starts when a\n"
-                "slide is drawn), %.0f s each, after 1 s of warming up, on the offscreen platform.\n"
-                "ahead: the next slide decoded on the worker; plain: every slide decoded when it is due.\n\n",
+    // ---- one display ----
+    {
+        QList<std::pair<QString, QString>> pictures = {{QStringLiteral("12 MP photo"), photos.first()}};
+        if (!large.isEmpty())
+            pictures.append({QStringLiteral("48 MP photo"), large});
+        if (!progressive.isEmpty())
+            pictures.append({QStringLiteral("48 MP progressive photo"), progressive});
+        const QString gif = dir.filePath(QStringLiteral("huge.gif"));
+        QFile gifFile(gif);
+        if (gifFile.open(QIODevice::WriteOnly))
+            gifFile.write(test::codeByCodeGif(5600, Qt::darkGreen));
+        gifFile.close();
+        pictures.append({QStringLiteral("5600 x 5600 GIF"), gif});
+        const QString chart = dir.filePath(QStringLiteral("chart.emf"));
+        QFile chartFile(chart);
+        if (chartFile.open(QIODevice::WriteOnly))
+            chartFile.write(chartMetafile(true, 20000));
+        chartFile.close();
+        pictures.append({QStringLiteral("40,000-record EMF"), chart});
+        failures += benchDisplays(pictures, dir.path(), runs);
+    }
+
+    // ---- Next at a person's pace ----
+    std::printf("\nNext at a person's pace (a click every 0.5 s) through the camera photos in the main\n"
+                "window: wall time from the click to the picture drawn on the screen, ms.\n");
+    {
+        const QString folder = dir.filePath(QStringLiteral("steps"));
+        QDir().mkpath(folder);
+        linkPictures(folder, photos, 20);
+        for (const Way way : {Way::GuiThread, Way::Workers}) {
+            const StepFigures ahead = stepThrough(folder, 19, 500, way, true);
+            const StepFigures cold = stepThrough(folder, 19, 500, way, false);
+            const double ratio = cold.medianMs / ahead.medianMs;
+            std::printf("  %-7s decoded ahead: median %6.1f, worst %6.1f; cold: median %6.1f, worst %6.1f;"
+                        " cold / ahead %.1f",
+                nameOf(way),
+                ahead.medianMs,
+                ahead.worstMs,
+                cold.medianMs,
+                cold.worstMs,
+                ratio);
+            if (way == Way::Workers) {
+                std::printf("   goal >= 10: %s", ratio >= 10 ? "met" : "NOT met");
+                failures += ratio >= 10 ? 0 : 1;
+            }
+            std::printf("\n");
+        }
+    }
+
+    // ---- the slideshow ----
+    std::printf("\nSlideshow at 0.1 s a slide (at most 10 slides a second: the next interval starts when a\n"
+                "slide is drawn), %.0f s each, after 1 s of warming up, on the offscreen platform, with\n"
+                "the next slide decoded ahead; cold: every slide decoded when it is due.\n",
         seconds);
     struct Set {
         const char *what;
@@ -211,44 +507,48 @@ int run(const QStringList &photos, const QString &large, double seconds)
         const QString folder = dir.filePath(QString::fromLatin1(set.what).replace(QLatin1Char(' '), QLatin1Char('_')));
         QDir().mkpath(folder);
         const QStringList names = linkPictures(folder, set.pictures, 40);
-        std::printf("%s (%lld files):\n", set.what, qlonglong(names.size()));
+        std::printf("%s (%lld files), slides a second:\n", set.what, qlonglong(names.size()));
         for (const bool random : {false, true}) {
-            const ShowFigures ahead = runShow(folder, names, random, true, seconds);
-            const ShowFigures plain = runShow(folder, names, random, false, seconds);
-            const bool met = ahead.slidesPerSecond >= 9;
+            const ShowFigures before = runShow(folder, names, random, Way::GuiThread, true, seconds);
+            const ShowFigures now = runShow(folder, names, random, Way::Workers, true, seconds);
+            const ShowFigures cold = runShow(folder, names, random, Way::Workers, false, seconds);
+            const bool met = now.slidesPerSecond >= 9.5;
             if (set.pictures == photos && !met)
                 ++failures;
-            std::printf("  %-9s ahead %5.2f slides/s (%d found ready), plain %5.2f slides/s%s\n",
+            std::printf("  %-9s before %5.2f, workers %5.2f (%d found ready), workers cold %5.2f%s\n",
                 random ? "random" : "in order",
-                ahead.slidesPerSecond,
-                ahead.hits,
-                plain.slidesPerSecond,
-                set.pictures == photos ? (met ? "   goal >= 9: met" : "   goal >= 9: NOT met") : "");
+                before.slidesPerSecond,
+                now.slidesPerSecond,
+                now.hits,
+                cold.slidesPerSecond,
+                set.pictures == photos ? (met ? "   goal >= 9.5: met" : "   goal >= 9.5: NOT met") : "");
         }
     }
 
-    std::printf("\nNext at a person's pace (a click every 0.5 s) through the camera photos in the main\n"
-                "window: wall time from the click to the picture drawn on the screen, ms.\n");
-    {
-        const QString folder = dir.filePath(QStringLiteral("steps"));
+    // ---- memory ----
+    if (!large.isEmpty()) {
+        std::printf("\nPeak memory a session adds to the idle program (MiB, a child process each): in a folder\n"
+                    "of 20 camera photos and the 48 MP photo last, Next ten times in a burst, Last and\n"
+                    "First at once after it, then five steps at a person's pace, decoding ahead.\n");
+        const QString folder = dir.filePath(QStringLiteral("memory"));
         QDir().mkpath(folder);
         linkPictures(folder, photos, 20);
-        const StepFigures ahead = stepThrough(folder, 19, 500, true);
-        const StepFigures cold = stepThrough(folder, 19, 500, false);
-        const double ratio = cold.medianMs / ahead.medianMs;
-        std::printf("  decoded ahead: median %6.1f, worst %6.1f\n"
-                    "  cold display:  median %6.1f, worst %6.1f\n"
-                    "  cold / ahead (medians): %.1f   goal >= 10: %s\n",
-            ahead.medianMs,
-            ahead.worstMs,
-            cold.medianMs,
-            cold.worstMs,
-            ratio,
-            ratio >= 10 ? "met" : "NOT met");
-        if (ratio < 10)
-            ++failures;
+        QFile::link(QFileInfo(large).absoluteFilePath(), QDir(folder).filePath(QStringLiteral("999.jpg")));
+        const double before = memoryMiB(QStringLiteral("session"), Way::GuiThread, folder);
+        const double now = memoryMiB(QStringLiteral("session"), Way::Workers, folder);
+        const double one = memoryMiB(QStringLiteral("one"), Way::GuiThread, folder);
+        const bool met = now >= 0 && before >= 0 && one >= 0 && now <= before + one;
+        failures += met ? 0 : 1;
+        std::printf("  before %.1f, workers %.1f; one decode of the 48 MP photo %.1f\n"
+                    "  goal: workers <= before + one decode (%.1f): %s\n",
+            before,
+            now,
+            one,
+            before + one,
+            met ? "met" : "NOT met");
     }
 
+    // ---- the countdown ----
     std::printf("\nThe countdown at 0.1 s a slide (a step every 2 ms) on small pictures, where drawing a\n"
                 "slide costs next to nothing: CPU time per second of show with the countdown and with\n"
                 "its timer stopped at every slide.\n");
@@ -262,8 +562,8 @@ int run(const QStringList &photos, const QString &large, double seconds)
             names << QStringLiteral("s%1.bmp").arg(i);
             image.save(QDir(folder).filePath(names.last()), "BMP");
         }
-        const ShowFigures with = runShow(folder, names, false, true, seconds);
-        const ShowFigures without = runShow(folder, names, false, true, seconds, false);
+        const ShowFigures with = runShow(folder, names, false, Way::Workers, true, seconds);
+        const ShowFigures without = runShow(folder, names, false, Way::Workers, true, seconds, false);
         const double cost = with.cpuPerSecond - without.cpuPerSecond;
         std::printf("  with the countdown:    %6.1f ms CPU per s of show (%.0f countdown steps a second)\n"
                     "  without the countdown: %6.1f ms CPU per s of show\n"
@@ -287,21 +587,31 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--memory-child") && args.size() == 4) {
+        const auto way = args[2] == QLatin1String("workers") ? lumbrix::Way::Workers : lumbrix::Way::GuiThread;
+        return lumbrix::memoryChild(args[1], way, args[3]);
+    }
     double seconds = 10;
-    QString large;
+    int runs = 5;
+    QString large, progressive;
     QStringList photos;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--seconds") && !args.isEmpty())
             seconds = std::max(1.0, args.takeFirst().toDouble());
+        else if (a == QLatin1String("--runs") && !args.isEmpty())
+            runs = std::max(1, args.takeFirst().toInt());
         else if (a == QLatin1String("--large") && !args.isEmpty())
             large = args.takeFirst();
+        else if (a == QLatin1String("--progressive") && !args.isEmpty())
+            progressive = args.takeFirst();
         else
             photos << a;
     }
     if (photos.isEmpty()) {
-        std::printf("usage: lumbrix_slideshow_bench [--seconds S] [--large PHOTO] PHOTO...\n");
+        std::printf("usage: lumbrix_slideshow_bench [--seconds S] [--runs N] [--large PHOTO] [--progressive PHOTO] "
+                    "PHOTO...\n");
         return 2;
     }
-    return lumbrix::run(photos, large, seconds);
+    return lumbrix::run(photos, large, progressive, seconds, runs);
 }

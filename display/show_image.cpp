@@ -3,23 +3,13 @@
 #include "core/app_state.h"
 #include "core/twip_layout.h"
 #include "display/fit_picture.h"
-#include "platform/picture_cache.h"
-#include "platform/picture_service.h"
+#include "platform/picture_loader.h"
 #include "widgets/picture_area.h"
 #include "widgets/status_bar.h"
 
 #include <cmath>
 
 namespace lumbrix {
-
-namespace {
-
-CanvasPlacement placeOnArea(const Fit &fit, const PictureArea &area)
-{
-    return placeOnCanvas(fit, area.canvasScale(), area.canvasSize());
-}
-
-} // namespace
 
 CanvasPlacement placeOnCanvas(const Fit &fit, double scale, QSize canvasSize)
 {
@@ -45,24 +35,32 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool ShowImage(
-    AppState &state, const QString &folder, const DisplayTarget &target, bool autoResize, PictureCache *pictures)
+PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize)
 {
-    if (state.CurrentIndex < 0 || state.CurrentIndex >= state.ImageNames.size())
-        return false;
-    const QString name = state.ImageNames.at(state.CurrentIndex);
-    target.status->setPanelText(2, name);
+    const double scale = area.canvasScale();
+    const QSize canvas = area.canvasSize();
+    return [viewMode, autoResize, scale, canvas](QSize natural) {
+        const Fit fit = FitPicture(natural.width(), natural.height(), viewMode, autoResize);
+        const CanvasPlacement place = placeOnCanvas(fit, scale, canvas);
+        return PicturePlace {place.drawSize, place.visible};
+    };
+}
 
-    const QString path = joinPath(folder, name);
-    const auto natural = measurePicture(path);
-    if (!natural) {
-        target.area->showFailure(name, natural.error());
+namespace {
+
+/// The steps of ShowImage that follow the loading, on the GUI thread: the measured size into
+/// the state, the fit, the area cleared and the picture drawn. Returns whether it was drawn.
+bool applyPicture(
+    AppState &state, PictureArea &area, const QString &name, const LoadedPicture &loaded, int viewMode, bool autoResize)
+{
+    if (!loaded.natural) {
+        area.showFailure(name, loaded.error);
         return false;
     }
-    state.PicWidth = natural->width();
-    state.PicHeight = natural->height();
+    state.PicWidth = loaded.natural->width();
+    state.PicHeight = loaded.natural->height();
 
-    const Fit fit = FitPicture(state.PicWidth, state.PicHeight, state.ViewMode, autoResize);
+    const Fit fit = FitPicture(state.PicWidth, state.PicHeight, viewMode, autoResize);
     state.PicWidth = fit.width;
     state.PicHeight = fit.height;
     state.WidthRatio = fit.widthRatio;
@@ -71,19 +69,48 @@ bool ShowImage(
     state.OffsetX = fit.x;
     state.OffsetY = fit.y;
 
-    target.area->clear();
+    area.clear();
 
-    const CanvasPlacement place = placeOnArea(fit, *target.area);
+    // Drawn where the worker placed it, which is where this fit puts it on the canvas.
+    const PicturePlace &place = loaded.place;
     if (place.drawSize.isEmpty())
         return true;
-    const PictureRequest request {path, place.drawSize, place.visible};
-    const auto picture = pictures ? pictures->render(request) : renderPicture(path, place.drawSize, place.visible);
-    if (!picture) {
-        target.area->showFailure(name, picture.error());
+    if (!loaded.ok()) {
+        area.showFailure(name, loaded.error);
         return false;
     }
-    target.area->drawImage(
-        picture.value(), place.topLeft + (place.visible & QRect(QPoint(0, 0), place.drawSize)).topLeft());
+    const QPoint topLeft = -place.visible.topLeft();
+    area.drawImage(loaded.image, topLeft + (place.visible & QRect(QPoint(0, 0), place.drawSize)).topLeft());
+    return true;
+}
+
+} // namespace
+
+bool ShowImage(AppState &state,
+    const QString &folder,
+    const DisplayTarget &target,
+    bool autoResize,
+    PictureLoader &pictures,
+    std::function<void(bool drawn)> shown)
+{
+    if (state.CurrentIndex < 0 || state.CurrentIndex >= state.ImageNames.size())
+        return false;
+    const QString name = state.ImageNames.at(state.CurrentIndex);
+    target.status->setPanelText(2, name);
+
+    // The area the picture is fitted to is the one of ViewMode when it is asked for.
+    const int viewMode = state.ViewMode;
+    PictureArea *area = target.area;
+    area->awaitPicture(name);
+    pictures.load(area,
+        joinPath(folder, name),
+        placerFor(*area, viewMode, autoResize),
+        [&state, area, name, viewMode, autoResize, shown = std::move(shown)](const LoadedPicture &loaded) {
+            // Handed over only while the area exists and this is its latest picture.
+            const bool drawn = applyPicture(state, *area, name, loaded, viewMode, autoResize);
+            if (shown)
+                shown(drawn);
+        });
     return true;
 }
 
@@ -92,20 +119,13 @@ void DecodeAhead(const AppState &state,
     const DisplayTarget &target,
     bool autoResize,
     const QList<int> &indices,
-    PictureCache &pictures)
+    PictureLoader &pictures)
 {
-    QList<PictureRequest> requests;
+    QList<AheadRequest> requests;
     for (int index : indices) {
-        if (index < 0 || index >= state.ImageNames.size())
-            continue;
-        const QString path = joinPath(folder, state.ImageNames.at(index));
-        const auto natural = measurePicture(path);
-        if (!natural)
-            continue;
-        const Fit fit = FitPicture(natural->width(), natural->height(), state.ViewMode, autoResize);
-        const CanvasPlacement place = placeOnArea(fit, *target.area);
-        if (!place.drawSize.isEmpty())
-            requests.append({path, place.drawSize, place.visible});
+        if (index >= 0 && index < state.ImageNames.size())
+            requests.append(
+                {joinPath(folder, state.ImageNames.at(index)), placerFor(*target.area, state.ViewMode, autoResize)});
     }
     pictures.decodeAhead(requests);
 }

@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/picture_cache.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace lumbrix {
 
 struct AppState;
 struct Fit;
 class PictureArea;
-class PictureCache;
+class PictureLoader;
 class StatusBar;
 
 /// Where ShowImage draws: an area and the status bar whose panel 2 names the file. The size
@@ -36,26 +40,35 @@ CanvasPlacement placeOnCanvas(const Fit &fit, double scale, QSize canvasSize);
 /// `folder` and `name` joined by exactly one separator, also at a root folder.
 QString joinPath(const QString &folder, const QString &name);
 
-/// Shows ImageNames[CurrentIndex] from `folder` on `target`: measures it, fits and centres it
-/// in the area of ViewMode, clears the area and draws it, and names it in status panel 2.
-/// PicWidth, PicHeight, the ratios and the offsets of `state` follow. With `pictures`, a
-/// picture decoded ahead for exactly this display is used. A file that cannot be shown leaves
-/// the area black with its name and the reason. Returns whether the picture was drawn; an
-/// index outside ImageNames does nothing and returns false.
+/// Where a picture of natural size `hiMetric` lands on `area` as ShowImage draws it for
+/// `viewMode` and `autoResize`: the fit, placed on the area's canvas as it is now. The placer
+/// holds everything it needs by value, so a worker may run it.
+PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize);
+
+/// Shows ImageNames[CurrentIndex] from `folder` on `target`. At once: status panel 2 names the
+/// file, and the area keeps what it shows while the picture is on its way. On `pictures`'
+/// workers: the file is opened, measured, fitted and centred in the area of ViewMode (as it is
+/// now) and decoded. When it arrives, on the GUI thread: PicWidth, PicHeight, the ratios and
+/// the offsets of `state` follow, the area is cleared and the picture drawn; a file that
+/// cannot be shown leaves the area black with its name and the reason. Then `shown` learns
+/// whether the picture was drawn. A newer ShowImage on the same area supersedes this one: its
+/// picture, and `shown`, never come. Returns whether the picture was asked for; an index
+/// outside ImageNames does nothing and returns false.
 bool ShowImage(AppState &state,
     const QString &folder,
     const DisplayTarget &target,
     bool autoResize,
-    PictureCache *pictures = nullptr);
+    PictureLoader &pictures,
+    std::function<void(bool drawn)> shown = {});
 
-/// Starts decoding ahead, on `pictures`' worker, the entries of ImageNames at `indices` (most
-/// likely first) exactly as ShowImage would draw them on `target` under the current ViewMode.
-/// Indices outside ImageNames and files that cannot be measured are passed over.
+/// Has `pictures` decode ahead, once nothing waits to be shown, the entries of ImageNames at
+/// `indices` (most likely first) exactly as ShowImage would draw them on `target` under the
+/// current ViewMode. Indices outside ImageNames are passed over.
 void DecodeAhead(const AppState &state,
     const QString &folder,
     const DisplayTarget &target,
     bool autoResize,
     const QList<int> &indices,
-    PictureCache &pictures);
+    PictureLoader &pictures);
 
 } // namespace lumbrix

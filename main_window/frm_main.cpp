@@ -12,7 +12,7 @@
 #include "info_windows/frm_help.h"
 #include "main_window/file_pattern.h"
 #include "main_window/main_layout.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "platform/volumes.h"
 #include "slideshow/frm_slide_show.h"
 #include "slideshow/slide_numbers.h"
@@ -48,7 +48,7 @@ QFrame *makeRule(QWidget *window, const char *name)
 
 } // namespace
 
-FrmMain::FrmMain(AppState &state, Services &services, PictureCache &pictures, QWidget *parent)
+FrmMain::FrmMain(AppState &state, Services &services, PictureLoader &pictures, QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
@@ -359,7 +359,8 @@ void FrmMain::cmdViewReloadClick()
 
 void FrmMain::showCurrent()
 {
-    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain}, autoResize(), &m_pictures);
+    // The picture comes when a worker has it; the neighbours are decoded after it.
+    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain}, autoResize(), m_pictures);
     decodeNeighboursAhead();
 }
 

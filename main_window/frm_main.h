@@ -20,7 +20,7 @@ class DriveListBox;
 class FileListBox;
 class FolderListBox;
 class PictureArea;
-class PictureCache;
+class PictureLoader;
 class StatusBar;
 class TypingLimitedEdit;
 
@@ -32,8 +32,8 @@ class FrmMain : public QWidget, public SlideShowSource
 {
     Q_OBJECT
 public:
-    /// `pictures` decodes ahead for this window and the slideshow it opens.
-    FrmMain(AppState &state, Services &services, PictureCache &pictures, QWidget *parent = nullptr);
+    /// `pictures` loads and decodes ahead for this window and the slideshow it opens.
+    FrmMain(AppState &state, Services &services, PictureLoader &pictures, QWidget *parent = nullptr);
     ~FrmMain() override;
 
     /// Resets the shared values the window starts from, and shows it.
@@ -84,7 +84,7 @@ private:
 
     AppState &m_state;
     Services &m_services;
-    PictureCache &m_pictures;
+    PictureLoader &m_pictures;
     bool m_bareClickPressed = false;
 
     // controls, by their layout names

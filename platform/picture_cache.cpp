@@ -1,13 +1,7 @@
 #include "platform/picture_cache.h"
 
-#include "platform/clock.h"
-#include "platform/picture_service.h"
-
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -21,19 +15,6 @@ namespace {
 constexpr std::size_t maxKept = 4;
 /// Four slides at full size on a high-density screen fit easily.
 constexpr qint64 maxKeptBytes = qint64(192) << 20;
-
-/// The worker's part: decode, unless the work was dropped or the file is not the one stamped
-/// before and after.
-std::optional<QImage> decodeOnWorker(
-    const PictureRequest &request, const FileStamp &stamp, const std::shared_ptr<std::atomic_bool> &dropped)
-{
-    if (dropped->load() || stampOf(request.path) != stamp)
-        return std::nullopt;
-    auto image = renderPicture(request.path, request.drawSize, request.visible);
-    if (!image || dropped->load() || stampOf(request.path) != stamp)
-        return std::nullopt;
-    return *image;
-}
 
 } // namespace
 
@@ -61,129 +42,23 @@ FileStamp stampOf(const QString &path)
     return stamp;
 }
 
-PictureCache::PictureCache(const Clock &clock, qint64 settleNs)
-    : m_clock(clock)
-    , m_settleNs(settleNs)
+std::optional<KeptPicture> PictureCache::find(const QString &path, const PicturePlacer &place)
 {
-    // One decode ahead at a time: the GUI thread needs the other core.
-    m_pool.setMaxThreadCount(1);
-}
-
-PictureCache::~PictureCache()
-{
-    clear();
-    m_pool.waitForDone();
-}
-
-bool PictureCache::settled(const FileStamp &stamp, qint64 startedAt) const
-{
-    return stamp.isValid() && std::max(stamp.modifiedNs, stamp.changedNs) + m_settleNs < startedAt;
-}
-
-Result<QImage> PictureCache::render(const PictureRequest &request)
-{
-    collectFinished();
-    const qint64 startedAt = m_clock.nowNanoseconds();
-    const FileStamp stamp = stampOf(request.path);
-
-    const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept &k) {
-        return k.request == request;
-    });
-    if (kept != m_kept.end()) {
-        if (kept->stamp == stamp) {
-            m_kept.splice(m_kept.begin(), m_kept, kept);
-            ++m_hits;
-            return m_kept.front().image;
-        }
-        m_kept.erase(kept);
-    }
-
-    const auto pending = std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending &p) {
-        return p.request == request;
-    });
-    if (pending != m_pending.end()) {
-        if (pending->stamp == stamp) {
-            // Started earlier, so it ends sooner than a decode started now; not yet started,
-            // it runs here.
-            pending->result.waitForFinished();
-            const std::optional<QImage> image = pending->result.result();
-            m_pending.erase(pending);
-            if (image) {
-                keep(request, stamp, *image);
-                ++m_hits;
-                return *image;
-            }
-        } else {
-            drop(pending);
+    for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+        if (it->path == path && place(it->natural) == it->place) {
+            m_kept.splice(m_kept.begin(), m_kept, it);
+            return m_kept.front();
         }
     }
-
-    auto image = renderPicture(request.path, request.drawSize, request.visible);
-    if (image && settled(stamp, startedAt) && stampOf(request.path) == stamp)
-        keep(request, stamp, *image);
-    return image;
+    return std::nullopt;
 }
 
-void PictureCache::decodeAhead(const QList<PictureRequest> &requests)
+void PictureCache::keep(KeptPicture picture)
 {
-    collectFinished();
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        const auto next = std::next(it);
-        if (!requests.contains(it->request))
-            drop(it);
-        it = next;
-    }
-    for (const PictureRequest &request : requests) {
-        const bool onItsWay = std::any_of(m_pending.begin(), m_pending.end(), [&](const Pending &p) {
-            return p.request == request;
-        });
-        if (onItsWay)
-            continue;
-        const qint64 startedAt = m_clock.nowNanoseconds();
-        const FileStamp stamp = stampOf(request.path);
-        const bool kept = std::any_of(m_kept.begin(), m_kept.end(), [&](const Kept &k) {
-            return k.request == request && k.stamp == stamp;
-        });
-        if (kept || !settled(stamp, startedAt))
-            continue;
-        auto dropped = std::make_shared<std::atomic_bool>(false);
-        auto result = QtConcurrent::run(&m_pool, decodeOnWorker, request, stamp, dropped);
-        m_pending.push_back({request, stamp, std::move(dropped), std::move(result)});
-    }
-}
-
-void PictureCache::clear()
-{
-    while (!m_pending.empty())
-        drop(m_pending.begin());
-    m_kept.clear();
-}
-
-void PictureCache::waitForIdle()
-{
-    m_pool.waitForDone();
-    collectFinished();
-}
-
-void PictureCache::collectFinished()
-{
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (!it->result.isFinished()) {
-            ++it;
-            continue;
-        }
-        if (const std::optional<QImage> image = it->result.result())
-            keep(it->request, it->stamp, *image);
-        it = m_pending.erase(it);
-    }
-}
-
-void PictureCache::keep(const PictureRequest &request, const FileStamp &stamp, const QImage &image)
-{
-    m_kept.remove_if([&](const Kept &k) {
-        return k.request == request;
+    m_kept.remove_if([&](const KeptPicture &k) {
+        return k.path == picture.path && k.place == picture.place;
     });
-    m_kept.push_front({request, stamp, image});
+    m_kept.push_front(std::move(picture));
     qint64 bytes = 0;
     std::size_t count = 0;
     for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
@@ -195,11 +70,11 @@ void PictureCache::keep(const PictureRequest &request, const FileStamp &stamp, c
     }
 }
 
-void PictureCache::drop(std::list<Pending>::iterator it)
+void PictureCache::forget(const QString &path, const FileStamp &stamp)
 {
-    // A decode that has started runs to its end on the worker; its result is thrown away.
-    it->dropped->store(true);
-    m_pending.erase(it);
+    m_kept.remove_if([&](const KeptPicture &k) {
+        return k.path == path && k.stamp == stamp;
+    });
 }
 
 } // namespace lumbrix

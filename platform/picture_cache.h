@@ -1,23 +1,15 @@
 #pragma once
 
-#include "platform/result.h"
-
-#include <QFuture>
 #include <QImage>
-#include <QList>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
-#include <atomic>
+#include <functional>
 #include <list>
-#include <memory>
 #include <optional>
 
 namespace lumbrix {
-
-class Clock;
 
 /// What tells one version of a file from another without reading it: its size, its
 /// modification and status-change times to the nanosecond, and its inode. A file rewritten in
@@ -36,73 +28,47 @@ struct FileStamp {
 /// The stamp of the file at `path` as it is now.
 FileStamp stampOf(const QString &path);
 
-/// One picture as a display draws it: the arguments of renderPicture.
-struct PictureRequest {
-    QString path;
+/// Where a display draws a picture: the arguments of PictureFile::render.
+struct PicturePlace {
     QSize drawSize; ///< device pixels
     QRect visible; ///< device pixels, (0, 0) at the drawn picture's top-left corner
 
-    bool operator==(const PictureRequest &) const = default;
+    bool operator==(const PicturePlace &) const = default;
 };
 
-/// Decodes the pictures most likely shown next on a worker thread while the current one is
-/// looked at, and keeps the last few decoded, so that a display finds its picture ready.
-///
-/// A picture decoded before is handed out only for the same file, drawn size and visible
-/// part, and only while the file's stamp is still the one it was decoded from; anything else
-/// is decoded afresh. File times are coarse on some file systems (seconds, or the kernel's
-/// clock tick), so a rewrite in the same tick could keep every part of the stamp: a file
-/// changed less than `settleNs` before its decoding started is therefore never kept.
-///
-/// Memory stays bounded: a few pictures at their drawn size, and one decode at a time on the
-/// worker. Used from the GUI thread only; the worker runs nothing but renderPicture.
+/// Where a display would draw a picture of natural size `hiMetric`. It may run on any thread,
+/// so it depends on nothing but its argument and what it holds by value.
+using PicturePlacer = std::function<PicturePlace(QSize hiMetric)>;
+
+/// A picture decoded for one place, and the version of the file it was decoded from.
+struct KeptPicture {
+    QString path;
+    FileStamp stamp;
+    QSize natural; ///< HiMetric
+    PicturePlace place;
+    QImage image;
+};
+
+/// The last few pictures decoded, at their drawn size: the current one, the next, the
+/// previous and one to spare, within a memory bound. It knows nothing of files: whoever takes
+/// a picture from it checks that the file's stamp is still the one kept. Used from one thread.
 class PictureCache
 {
 public:
-    explicit PictureCache(const Clock &clock, qint64 settleNs = 2'000'000'000);
-    ~PictureCache();
-    Q_DISABLE_COPY_MOVE(PictureCache)
-
-    /// What renderPicture gives for `request`: a picture kept from before, the worker's (waited
-    /// for while it is being decoded, which takes less than decoding it again here), or one
-    /// decoded here and now.
-    Result<QImage> render(const PictureRequest &request);
-
-    /// Starts decoding `requests`, most likely first, unless they are kept or on their way.
-    /// Queued work for any other picture is dropped.
-    void decodeAhead(const QList<PictureRequest> &requests);
-
-    /// Forgets every kept picture and drops all work that has not started.
-    void clear();
-    /// Waits until the worker is done (for the benchmark and tests).
-    void waitForIdle();
-    /// How many renders found their picture decoded before (for the benchmark and tests).
-    int hits() const { return m_hits; }
+    /// The picture kept for `path` that `place` would draw exactly as it was kept (the same
+    /// place for its natural size), marked as the most recently used; none if there is none.
+    std::optional<KeptPicture> find(const QString &path, const PicturePlacer &place);
+    /// Keeps `picture`, in place of one kept for the same file and place; the least recently
+    /// used go when there are too many.
+    void keep(KeptPicture picture);
+    /// Forgets what was kept of the version `stamp` of `path`.
+    void forget(const QString &path, const FileStamp &stamp);
+    /// Forgets everything.
+    void clear() { m_kept.clear(); }
+    int size() const { return int(m_kept.size()); }
 
 private:
-    struct Kept {
-        PictureRequest request;
-        FileStamp stamp;
-        QImage image;
-    };
-    struct Pending {
-        PictureRequest request;
-        FileStamp stamp;
-        std::shared_ptr<std::atomic_bool> dropped;
-        QFuture<std::optional<QImage>> result;
-    };
-
-    bool settled(const FileStamp &stamp, qint64 startedAt) const;
-    void collectFinished();
-    void keep(const PictureRequest &request, const FileStamp &stamp, const QImage &image);
-    void drop(std::list<Pending>::iterator it);
-
-    const Clock &m_clock;
-    const qint64 m_settleNs;
-    std::list<Kept> m_kept; ///< most recently used first
-    std::list<Pending> m_pending;
-    QThreadPool m_pool;
-    int m_hits = 0;
+    std::list<KeptPicture> m_kept; ///< most recently used first
 };
 
 } // namespace lumbrix

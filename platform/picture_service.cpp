@@ -17,53 +17,185 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace lumbrix {
 
 namespace {
+struct Codec;
+} // namespace
 
-enum class Format { Unknown, Bmp, Jpeg, Gif, Png, Icon, Wmf, Emf };
-
-/// Tells the format from the first bytes, whatever the file's name says.
-Format sniff(const QByteArray &head)
-{
-    const auto *p = reinterpret_cast<const uchar *>(head.constData());
-    const qsizetype n = head.size();
-    if (n >= 2 && p[0] == 'B' && p[1] == 'M')
-        return Format::Bmp;
-    if (n >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff)
-        return Format::Jpeg;
-    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
-        return Format::Gif;
-    if (head.startsWith("\x89PNG\r\n\x1a\n"))
-        return Format::Png;
-    if (n >= 6 && le16(p) == 0 && (le16(p + 2) == 1 || le16(p + 2) == 2) && le16(p + 4) > 0)
-        return Format::Icon; // icons and cursors share one layout
-    if (metafile::looksLikeWmf(head))
-        return Format::Wmf;
-    if (metafile::looksLikeEmf(head))
-        return Format::Emf;
-    return Format::Unknown;
-}
-
-/// A picture file, opened and identified, with what its header says.
-struct OpenPicture {
+/// A picture file, opened and identified, with what its header says and what its codec keeps
+/// for drawing.
+struct PictureFile::Opened {
     QFile file;
-    Format format = Format::Unknown;
+    const Codec *codec = nullptr;
+    PictureFile::Purpose purpose = PictureFile::Purpose::Drawing;
     PictureInfo info;
+    // What one codec or another keeps between measuring and drawing.
     IconEntry icon;
     BmpLayout bmp;
     std::optional<metafile::Metafile> metafile;
 };
 
-/// Reads and splits a WMF or EMF; its size is the one it records, not a number of pixels.
-Status openMetafile(OpenPicture &picture)
+namespace {
+
+using Opened = PictureFile::Opened;
+
+/// One format the service shows. Adding a format is one entry of `codecs` below.
+struct Codec {
+    /// Whether the file's first bytes (up to 64) are this format's.
+    bool (*sniff)(const QByteArray &head);
+    /// Reads the header into `info` (and what the codec keeps), or says why the file cannot be
+    /// shown. A raster picture gives its stored size and costs, which are checked against the
+    /// service's limits afterwards; a drawing gives the physical size it records.
+    Status (*measure)(Opened &picture);
+    /// Decodes the part `visible` of the picture drawn at `drawSize`, both in its stored
+    /// orientation.
+    Result<QImage> (*render)(Opened &picture, QSize drawSize, QRect visible);
+};
+
+Status fromInfo(Opened &picture, Result<PictureInfo> info)
+{
+    if (!info)
+        return info.status();
+    picture.info = *info;
+    return Status::success();
+}
+
+// ---- BMP ----
+
+bool sniffBmp(const QByteArray &head)
+{
+    return head.startsWith("BM");
+}
+
+Status measureBmp(Opened &picture)
+{
+    auto layout = readBmpHeader(picture.file);
+    if (!layout)
+        return Status::failure(layout.error());
+    picture.bmp = *layout;
+    picture.info.storedSize = layout->size;
+    picture.info.fixedBytes = qint64(layout->size.width()) * 4 * 2;
+    return Status::success();
+}
+
+Result<QImage> renderBmp(Opened &picture, QSize drawSize, QRect visible)
+{
+    BmpLayout &layout = picture.bmp;
+    if (layout.alpha)
+        layout.alpha = anyAlphaSet(picture.file, layout);
+    Resampler resampler(picture.info.storedSize, drawSize, visible, layout.alpha);
+    const qint64 needed = saturatingSum(picture.info.fixedBytes, resampler.memoryNeeded());
+    if (needed > maxDisplayBytes)
+        return Result<QImage>::failure(reason::tooMuchMemory(needed));
+    const auto decoded = decodeBmpPixels(picture.file, layout, resampler);
+    if (!decoded)
+        return Result<QImage>::failure(decoded.error());
+    QImage image = resampler.takeResult();
+    if (image.isNull())
+        return Result<QImage>::failure(reason::outOfMemory());
+    ColorTransform::fromProfile(readBmpProfile(picture.file, layout), ProfilePixels::Rgb).convert(image);
+    return image;
+}
+
+// ---- JPEG ----
+
+bool sniffJpeg(const QByteArray &head)
+{
+    return head.startsWith("\xff\xd8\xff");
+}
+
+Status measureJpeg(Opened &picture)
+{
+    return fromInfo(picture, readJpegInfo(picture.file));
+}
+
+Result<QImage> renderJpegPicture(Opened &picture, QSize drawSize, QRect visible)
+{
+    return renderJpeg(picture.file, picture.info, drawSize, visible);
+}
+
+// ---- GIF, through giflib a line at a time ----
+
+bool sniffGif(const QByteArray &head)
+{
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+}
+
+Status measureGif(Opened &picture)
+{
+    return fromInfo(picture, readGifInfo(picture.file));
+}
+
+Result<QImage> renderGifPicture(Opened &picture, QSize drawSize, QRect visible)
+{
+    return renderGif(picture.file, picture.info, drawSize, visible);
+}
+
+// ---- PNG (named as one of the listed formats), through Qt's reader ----
+
+bool sniffPng(const QByteArray &head)
+{
+    return head.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+Status measurePng(Opened &picture)
+{
+    return fromInfo(picture, readPngInfo(picture.file));
+}
+
+Result<QImage> renderPng(Opened &picture, QSize drawSize, QRect visible)
+{
+    const auto image = decodeWithQt(picture.file, "png", picture.info.storedSize);
+    if (!image)
+        return image;
+    auto shown = resampleImage(*image, drawSize, visible, picture.info.fixedBytes);
+    if (shown)
+        imageColorTransform(*image).convert(shown.value());
+    return shown;
+}
+
+// ---- icons and cursors, which share one layout ----
+
+bool sniffIcon(const QByteArray &head)
+{
+    const auto *p = reinterpret_cast<const uchar *>(head.constData());
+    return head.size() >= 6 && le16(p) == 0 && (le16(p + 2) == 1 || le16(p + 2) == 2) && le16(p + 4) > 0;
+}
+
+Status measureIcon(Opened &picture)
+{
+    const auto entry = chooseIconEntry(picture.file);
+    if (!entry)
+        return Status::failure(entry.error());
+    picture.icon = *entry;
+    picture.info.storedSize = entry->size;
+    picture.info.fixedBytes = qint64(entry->size.width()) * entry->size.height() * 4 * 2 + (entry->end - entry->offset);
+    return Status::success();
+}
+
+Result<QImage> renderIcon(Opened &picture, QSize drawSize, QRect visible)
+{
+    const auto image = decodeIconEntry(picture.file, picture.icon);
+    if (!image)
+        return image;
+    return resampleImage(*image, drawSize, visible, picture.info.fixedBytes);
+}
+
+// ---- WMF and EMF drawings ----
+
+/// Reads and splits the drawing once; its size is the one it records, not a number of pixels.
+Status measureMetafile(Opened &picture)
 {
     if (picture.file.size() > metafile::maxMetafileBytes)
         return Status::failure(reason::tooMuchMemory(picture.file.size()));
     if (!picture.file.seek(0))
         return Status::failure(reason::cannotRead());
-    auto parsed = metafile::parseMetafile(picture.file.readAll(), metafile::Keep::SizeOnly);
+    const auto keep
+        = picture.purpose == PictureFile::Purpose::Drawing ? metafile::Keep::Records : metafile::Keep::SizeOnly;
+    auto parsed = metafile::parseMetafile(picture.file.readAll(), keep);
     if (!parsed)
         return parsed.status();
     const auto size = checkHiMetricSize(parsed->hiMetric.width(), parsed->hiMetric.height());
@@ -74,128 +206,49 @@ Status openMetafile(OpenPicture &picture)
     return Status::success();
 }
 
-/// Opens `path` afresh and reads its header. Only regular files are opened, so a pipe or a
-/// device that happens to carry a picture's name cannot block the program.
-Status openPicture(const QString &path, OpenPicture &picture)
+Result<QImage> renderMetafilePicture(Opened &picture, QSize drawSize, QRect visible)
 {
-    const QFileInfo fileInfo(path);
-    if (!fileInfo.exists())
-        return Status::failure(reason::fileMissing());
-    if (!fileInfo.isFile())
-        return Status::failure(reason::cannotRead());
-    picture.file.setFileName(path);
-    if (!picture.file.open(QIODevice::ReadOnly))
-        return Status::failure(reason::cannotRead());
-    const QByteArray head = picture.file.read(64);
-    if (head.isEmpty())
-        return Status::failure(picture.file.size() == 0 ? reason::emptyFile() : reason::cannotRead());
-    picture.format = sniff(head);
-
-    Result<PictureInfo> info = Result<PictureInfo>::failure(reason::unknownFormat());
-    switch (picture.format) {
-    case Format::Unknown:
-        return Status::failure(reason::unknownFormat());
-    case Format::Wmf:
-    case Format::Emf:
-        return openMetafile(picture);
-    case Format::Bmp: {
-        auto layout = readBmpHeader(picture.file);
-        if (!layout)
-            return Status::failure(layout.error());
-        picture.bmp = *layout;
-        PictureInfo bmpInfo;
-        bmpInfo.storedSize = layout->size;
-        bmpInfo.fixedBytes = qint64(layout->size.width()) * 4 * 2;
-        info = bmpInfo;
-        break;
-    }
-    case Format::Jpeg:
-        info = readJpegInfo(picture.file);
-        break;
-    case Format::Gif:
-        info = readGifInfo(picture.file);
-        break;
-    case Format::Png:
-        info = readPngInfo(picture.file);
-        break;
-    case Format::Icon: {
-        const auto entry = chooseIconEntry(picture.file);
-        if (!entry)
-            return Status::failure(entry.error());
-        picture.icon = *entry;
-        PictureInfo iconInfo;
-        iconInfo.storedSize = entry->size;
-        iconInfo.fixedBytes = qint64(entry->size.width()) * entry->size.height() * 4 * 2 + (entry->end - entry->offset);
-        info = iconInfo;
-        break;
-    }
-    }
-    if (!info)
-        return Status::failure(info.error());
-    const auto size = checkPictureSize(info->storedSize);
-    if (!size)
-        return Status::failure(size.error());
-    if (info->fixedBytes > maxDisplayBytes)
-        return Status::failure(reason::tooMuchMemory(info->fixedBytes));
-    if (info->decodeWork > maxDecodeWork)
-        return Status::failure(reason::tooMuchWork());
-    picture.info = *info;
-    return Status::success();
-}
-
-/// Decodes the part `visible` of the picture drawn at `drawSize`, both in its stored
-/// orientation, and returns it upright.
-Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
-{
-    QIODevice &file = picture.file;
-    const PictureInfo &info = picture.info;
-    switch (picture.format) {
-    case Format::Jpeg:
-        return renderJpeg(file, info, drawSize, visible);
-    case Format::Bmp: {
-        BmpLayout &layout = picture.bmp;
-        if (layout.alpha)
-            layout.alpha = anyAlphaSet(file, layout);
-        Resampler resampler(info.storedSize, drawSize, visible, layout.alpha);
-        const qint64 needed = saturatingSum(info.fixedBytes, resampler.memoryNeeded());
-        if (needed > maxDisplayBytes)
-            return Result<QImage>::failure(reason::tooMuchMemory(needed));
-        const auto decoded = decodeBmpPixels(file, layout, resampler);
-        if (!decoded)
-            return Result<QImage>::failure(decoded.error());
-        QImage image = resampler.takeResult();
-        if (image.isNull())
-            return Result<QImage>::failure(reason::outOfMemory());
-        ColorTransform::fromProfile(readBmpProfile(file, layout), ProfilePixels::Rgb).convert(image);
-        return image;
-    }
-    case Format::Icon: {
-        const auto image = decodeIconEntry(file, picture.icon);
-        if (!image)
-            return image;
-        return resampleImage(*image, drawSize, visible, info.fixedBytes);
-    }
-    case Format::Wmf:
-    case Format::Emf: {
-        const auto parsed = metafile::parseMetafile(std::move(picture.metafile->data));
+    if (picture.purpose == PictureFile::Purpose::Measuring) {
+        // Opened only to be measured: its records were not kept.
+        const auto parsed = metafile::parseMetafile(picture.metafile->data);
         if (!parsed)
             return Result<QImage>::failure(parsed.error());
         return metafile::renderMetafile(*parsed, drawSize, visible);
     }
-    case Format::Gif:
-        return renderGif(file, info, drawSize, visible);
-    case Format::Png: {
-        const auto image = decodeWithQt(file, "png", info.storedSize);
-        if (!image)
-            return image;
-        auto shown = resampleImage(*image, drawSize, visible, info.fixedBytes);
-        if (shown)
-            imageColorTransform(*image).convert(shown.value());
-        return shown;
-    }
-    default:
-        return Result<QImage>::failure(reason::unknownFormat());
-    }
+    return metafile::renderMetafile(*picture.metafile, drawSize, visible);
+}
+
+/// The formats, in the order their first bytes are tried.
+const Codec codecs[] = {
+    {sniffBmp, measureBmp, renderBmp},
+    {sniffJpeg, measureJpeg, renderJpegPicture},
+    {sniffGif, measureGif, renderGifPicture},
+    {sniffPng, measurePng, renderPng},
+    {sniffIcon, measureIcon, renderIcon},
+    {metafile::looksLikeWmf, measureMetafile, renderMetafilePicture},
+    {metafile::looksLikeEmf, measureMetafile, renderMetafilePicture},
+};
+
+/// The codec of the file that starts with `head`, whatever the file's name says.
+const Codec *sniff(const QByteArray &head)
+{
+    const auto found = std::find_if(std::begin(codecs), std::end(codecs), [&](const Codec &codec) {
+        return codec.sniff(head);
+    });
+    return found == std::end(codecs) ? nullptr : found;
+}
+
+/// Refuses a raster picture that no decoder should attempt, before anything is decoded.
+Status checkLimits(const PictureInfo &info)
+{
+    const auto size = checkPictureSize(info.storedSize);
+    if (!size)
+        return size;
+    if (info.fixedBytes > maxDisplayBytes)
+        return Status::failure(reason::tooMuchMemory(info.fixedBytes));
+    if (info.decodeWork > maxDecodeWork)
+        return Status::failure(reason::tooMuchWork());
+    return Status::success();
 }
 
 } // namespace
@@ -207,29 +260,77 @@ int pixelsToHiMetric(int pixels)
     return static_cast<int>(std::clamp(hiMetric, double(INT_MIN), double(INT_MAX)));
 }
 
+PictureFile::PictureFile() = default;
+PictureFile::~PictureFile() = default;
+
+Status PictureFile::open(const QString &path, Purpose purpose)
+{
+    m_opened.reset();
+    auto picture = std::make_unique<Opened>();
+    picture->purpose = purpose;
+    const QFileInfo fileInfo(path);
+    if (!fileInfo.exists())
+        return Status::failure(reason::fileMissing());
+    if (!fileInfo.isFile())
+        return Status::failure(reason::cannotRead());
+    picture->file.setFileName(path);
+    if (!picture->file.open(QIODevice::ReadOnly))
+        return Status::failure(reason::cannotRead());
+    const QByteArray head = picture->file.read(64);
+    if (head.isEmpty())
+        return Status::failure(picture->file.size() == 0 ? reason::emptyFile() : reason::cannotRead());
+    picture->codec = sniff(head);
+    if (!picture->codec)
+        return Status::failure(reason::unknownFormat());
+    const auto measured = picture->codec->measure(*picture);
+    if (!measured)
+        return measured;
+    if (!picture->info.hiMetric) {
+        const auto limits = checkLimits(picture->info);
+        if (!limits)
+            return limits;
+    }
+    m_opened = std::move(picture);
+    return Status::success();
+}
+
+QSize PictureFile::naturalSize() const
+{
+    Q_ASSERT(m_opened);
+    const PictureInfo &info = m_opened->info;
+    if (info.hiMetric)
+        return *info.hiMetric;
+    const QSize upright = uprightSize(info.storedSize, info.orientation);
+    return QSize(pixelsToHiMetric(upright.width()), pixelsToHiMetric(upright.height()));
+}
+
+Result<QImage> PictureFile::render(QSize drawSize, QRect visible)
+{
+    Q_ASSERT(m_opened);
+    const QRect part = visible & QRect(QPoint(0, 0), drawSize);
+    if (part.isEmpty())
+        return QImage();
+    const int orientation = m_opened->info.orientation;
+    return m_opened->codec->render(
+        *m_opened, storedSize(drawSize, orientation), storedRect(part, drawSize, orientation));
+}
+
 Result<QSize> measurePicture(const QString &path)
 {
-    OpenPicture picture;
-    const auto opened = openPicture(path, picture);
+    PictureFile picture;
+    const auto opened = picture.open(path, PictureFile::Purpose::Measuring);
     if (!opened)
         return Result<QSize>::failure(opened.error());
-    if (picture.info.hiMetric)
-        return *picture.info.hiMetric;
-    const QSize upright = uprightSize(picture.info.storedSize, picture.info.orientation);
-    return QSize(pixelsToHiMetric(upright.width()), pixelsToHiMetric(upright.height()));
+    return picture.naturalSize();
 }
 
 Result<QImage> renderPicture(const QString &path, QSize drawSize, QRect visible)
 {
-    OpenPicture picture;
-    const auto opened = openPicture(path, picture);
+    PictureFile picture;
+    const auto opened = picture.open(path);
     if (!opened)
         return Result<QImage>::failure(opened.error());
-    const QRect part = visible & QRect(QPoint(0, 0), drawSize);
-    if (part.isEmpty())
-        return QImage();
-    const int orientation = picture.info.orientation;
-    return renderStored(picture, storedSize(drawSize, orientation), storedRect(part, drawSize, orientation));
+    return picture.render(drawSize, visible);
 }
 
 } // namespace lumbrix

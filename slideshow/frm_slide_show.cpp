@@ -5,7 +5,7 @@
 #include "core/twip_layout.h"
 #include "display/show_image.h"
 #include "platform/clock.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "platform/random_source.h"
 #include "slideshow/slide_numbers.h"
 #include "slideshow/slide_show_layout.h"
@@ -58,7 +58,7 @@ QFrame *makeFrame(QWidget *window, const char *name)
 } // namespace
 
 FrmSlideShow::FrmSlideShow(
-    AppState &state, Services &services, const SlideShowSource &source, PictureCache &pictures, QWidget *parent)
+    AppState &state, Services &services, const SlideShowSource &source, PictureLoader &pictures, QWidget *parent)
     : QDialog(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
@@ -189,7 +189,13 @@ void FrmSlideShow::tmrSlideShowTimer()
     --m_state.SlidesLeft;
     lblSlidesLeft->setText(QString::number(m_state.SlidesLeft));
 
-    ShowImage(m_state, m_source.folder(), slideTarget(), true, &m_pictures);
+    // No tick comes while the slide is on its way: the next interval starts once it is drawn,
+    // so a slow slide delays the next one rather than being skipped.
+    tmrSlideShow->stop();
+    m_slideOnItsWay = true;
+    const bool asked = ShowImage(m_state, m_source.folder(), slideTarget(), true, m_pictures, [this](bool) {
+        slideDrawn();
+    });
 
     ++m_state.CurrentIndex;
     const bool loop = m_source.loop();
@@ -198,16 +204,30 @@ void FrmSlideShow::tmrSlideShowTimer()
         m_state.SlidesLeft = count - m_state.CurrentIndex;
     }
     if (!loop && m_state.CurrentIndex > count - 1) {
+        m_ended = true;
         tmrSlideShow->stop();
         cmdSlidePause->setEnabled(false);
         sbrSlideShow->setPanelText(5, QStringLiteral("SlideShow End"));
     }
-    // The next interval starts now, at the end of the tick: a slow slide delays the next one
-    // rather than letting ticks pile up.
-    setInterval(tmrSlideShow, slideIntervalMs(m_state.SlideDelay));
-    sbrSlideShow->setPanelText(4, delayPanelText(m_state.SlideDelay));
+    if (!asked)
+        slideDrawn();
 
     decodeNextSlideAhead();
+}
+
+void FrmSlideShow::slideDrawn()
+{
+    m_slideOnItsWay = false;
+    setInterval(tmrSlideShow, slideIntervalMs(m_state.SlideDelay));
+    if (m_state.IsPaused == 0 && !m_ended)
+        enable(tmrSlideShow);
+    sbrSlideShow->setPanelText(4, delayPanelText(m_state.SlideDelay));
+}
+
+void FrmSlideShow::enableSlideTimer()
+{
+    if (!m_slideOnItsWay)
+        enable(tmrSlideShow);
 }
 
 void FrmSlideShow::tmrSlideTimeProgressBarTimer()
@@ -233,7 +253,7 @@ void FrmSlideShow::cmdSlidePauseClick()
         tmrSlideTimeProgressBar->stop();
         m_state.IsPaused = 1;
     } else {
-        enable(tmrSlideShow);
+        enableSlideTimer();
         showPauseButtonAs(false);
         sbrSlideShow->setPanelText(5, QStringLiteral("SlideShow Running"));
         progressbarSlideView->setEnabled(true);
@@ -267,7 +287,8 @@ void FrmSlideShow::cmdSlideShowRestartClick()
     tmrSlideShow->stop();
     m_state.CurrentIndex = m_source.startAtFirst() ? 0 : m_state.SavedIndex;
     m_state.SlidesLeft = showCount() - m_state.CurrentIndex;
-    enable(tmrSlideShow);
+    m_ended = false;
+    enableSlideTimer();
     cmdSlidePause->setEnabled(true);
     showPauseButtonAs(false);
     sbrSlideShow->setPanelText(5, QStringLiteral("SlideShow Running"));
@@ -292,6 +313,9 @@ void FrmSlideShow::done(int result)
     // What unloading the window does: the timers stop, and no slide comes any more.
     tmrSlideShow->stop();
     tmrSlideTimeProgressBar->stop();
+    // A slide still on its way is never drawn, and nothing more is decoded for the show.
+    m_pictures.cancel(picBoxSlide);
+    m_slideOnItsWay = false;
     m_pictures.decodeAhead({});
     restoreMainState();
 }

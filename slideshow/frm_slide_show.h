@@ -16,7 +16,7 @@ struct AppState;
 struct DisplayTarget;
 struct Services;
 class PictureArea;
-class PictureCache;
+class PictureLoader;
 class SlideShowSource;
 class StatusBar;
 class WrappingButton;
@@ -34,12 +34,13 @@ public:
     FrmSlideShow(AppState &state,
         Services &services,
         const SlideShowSource &source,
-        PictureCache &pictures,
+        PictureLoader &pictures,
         QWidget *parent = nullptr);
     ~FrmSlideShow() override;
 
-    /// The slide timer's tick: shows the next slide, counts it, wraps or ends the show and sets
-    /// the next intervals. Public so that tests can tick without waiting.
+    /// The slide timer's tick: asks for the next slide, counts it, wraps or ends the show. The
+    /// slide timer rests until the slide is drawn; then the next slide interval starts. Public
+    /// so that tests can tick without waiting.
     void tmrSlideShowTimer();
     /// The countdown timer's tick: lowers the countdown bar by 2, or stops at 0.
     void tmrSlideTimeProgressBarTimer();
@@ -64,6 +65,11 @@ private:
     /// The Pause button as it looks while the show runs ("Pause", button face) or is paused
     /// ("Run", light grey).
     void showPauseButtonAs(bool paused);
+    /// The end of a slide tick, once its slide is drawn (or cannot be): the next slide
+    /// interval starts now, unless the show is paused or has ended.
+    void slideDrawn();
+    /// Turns the slide timer on, unless a slide is on its way: its drawing does that.
+    void enableSlideTimer();
     /// How many slides the show has: the names held (ImageCount but after SET).
     int showCount() const;
     /// The random number for the next slide, drawn ahead when its picture was decoded ahead.
@@ -76,9 +82,11 @@ private:
     AppState &m_state;
     Services &m_services;
     const SlideShowSource &m_source;
-    PictureCache &m_pictures;
+    PictureLoader &m_pictures;
     std::optional<float> m_drawnAhead;
     bool m_restored = false;
+    bool m_slideOnItsWay = false;
+    bool m_ended = false;
     QPalette m_buttonFace;
 
     // controls, by their layout names

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextOption>
 #include <QWheelEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -23,6 +24,15 @@ PictureArea::PictureArea(QWidget *parent)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
+
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setObjectName(QStringLiteral("tmrLoadingNotice"));
+    m_noticeTimer->setSingleShot(true);
+    m_noticeTimer->setInterval(loadingNoticeDelayMs);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice = QStringLiteral("Loading %1 ...").arg(m_awaited);
+        update();
+    });
 }
 
 void PictureArea::growBorderOutward()
@@ -58,7 +68,28 @@ void PictureArea::clear()
 {
     ensureCanvas();
     m_canvas.fill(Qt::black);
+    changed();
+}
+
+void PictureArea::changed()
+{
+    m_noticeTimer->stop();
+    m_awaited.clear();
+    m_notice.clear();
     update();
+    emit canvasChanged();
+}
+
+void PictureArea::awaitPicture(const QString &name)
+{
+    m_awaited = name;
+    if (m_notice.isEmpty()) {
+        m_noticeTimer->start();
+    } else {
+        // The area says already that a picture is loading: now it is this one.
+        m_notice = QStringLiteral("Loading %1 ...").arg(name);
+        update();
+    }
 }
 
 void PictureArea::showStartupPicture(const QImage &image)
@@ -67,6 +98,8 @@ void PictureArea::showStartupPicture(const QImage &image)
     QPainter painter(&m_canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), image);
+    painter.end();
+    changed();
 }
 
 void PictureArea::drawImage(const QImage &image, QPoint devicePos)
@@ -78,7 +111,7 @@ void PictureArea::drawImage(const QImage &image, QPoint devicePos)
         painter.drawImage(devicePos, image);
     }
     m_canvas.setDevicePixelRatio(canvasScale());
-    update();
+    changed();
 }
 
 void PictureArea::showFailure(const QString &name, const QString &reason)
@@ -92,7 +125,8 @@ void PictureArea::showFailure(const QString &name, const QString &reason)
     QTextOption option(Qt::AlignCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     painter.drawText(box, name + QStringLiteral("\n\n") + reason, option);
-    update();
+    painter.end();
+    changed();
 }
 
 void PictureArea::paintEvent(QPaintEvent *event)
@@ -101,10 +135,27 @@ void PictureArea::paintEvent(QPaintEvent *event)
     painter.fillRect(contentsRect(), Qt::black);
     if (!m_canvas.isNull())
         painter.drawImage(contentsRect().topLeft(), m_canvas);
+    if (!m_notice.isEmpty())
+        paintNotice(painter);
     painter.end();
     QFrame::paintEvent(event);
     if (hasFocus())
         drawFocusRing(this);
+}
+
+void PictureArea::paintNotice(QPainter &painter) const
+{
+    // A dark band across the middle, so that the words read over any picture.
+    const QRect inside = contentsRect();
+    const QFontMetrics metrics(font());
+    const QRect textBox = inside.adjusted(16, 0, -16, 0);
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QRect needed = metrics.boundingRect(textBox, Qt::AlignCenter | Qt::TextWrapAnywhere, m_notice);
+    const QRect band(inside.left(), needed.top() - 8, inside.width(), needed.height() + 16);
+    painter.fillRect(band, QColor(0, 0, 0, 192));
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawText(QRectF(band), m_notice, option);
 }
 
 void PictureArea::focusInEvent(QFocusEvent *event)

@@ -3,14 +3,18 @@
 #include <QFrame>
 #include <QImage>
 
+class QTimer;
+
 namespace lumbrix {
 
 /// A black picture area with a sunken border that keeps what is drawn in it: it repaints
 /// from its own canvas, so uncovering the window never decodes a file again. The canvas is
 /// kept at device pixels, so pictures stay crisp on high-density screens. The border lies
 /// outside the area that pictures are fitted to (see growBorderOutward); with the keyboard
-/// focus it shows in the highlight colour. It steps through pictures by the keys and the wheel
-/// every viewer answers to, by asking its window for a step: it does not know what it shows.
+/// focus it shows in the highlight colour. While a picture is on its way the area keeps what it
+/// shows, so quick pictures follow each other without a black flash; a wait of more than a
+/// moment is told over it. It steps through pictures by the keys and the wheel every viewer
+/// answers to, by asking its window for a step: it does not know what it shows.
 class PictureArea : public QFrame
 {
     Q_OBJECT
@@ -29,6 +33,13 @@ public:
     void drawImage(const QImage &image, QPoint devicePos);
     /// Tells in small light text that `name` cannot be shown, and why.
     void showFailure(const QString &name, const QString &reason);
+    /// A picture named `name` is on its way: what the area shows stays until the next change
+    /// of the canvas, and if that takes longer than `loadingNoticeDelayMs` the area says, over
+    /// it, that `name` is loading.
+    void awaitPicture(const QString &name);
+    /// What the area says over the picture while one is on its way; empty when nothing.
+    QString notice() const { return m_notice; }
+    static constexpr int loadingNoticeDelayMs = 300;
 
     /// The drawing surface's size in device pixels.
     QSize canvasSize() const;
@@ -45,6 +56,8 @@ signals:
     void firstRequested();
     /// End.
     void lastRequested();
+    /// The canvas changed: cleared, or a picture or message drawn.
+    void canvasChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -56,9 +69,15 @@ protected:
 
 private:
     void ensureCanvas();
+    /// Ends a wait for a picture; the canvas has changed.
+    void changed();
+    void paintNotice(QPainter &painter) const;
 
     QImage m_canvas;
     int m_wheelTurn = 0; ///< wheel eighths of a degree not yet a whole notch
+    QTimer *m_noticeTimer;
+    QString m_awaited;
+    QString m_notice;
 };
 
 } // namespace lumbrix

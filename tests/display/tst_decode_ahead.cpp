@@ -39,9 +39,10 @@ private slots:
 
 private:
     QColor shown(const MainFixture &f) const { return middleColour(f.get<PictureArea>("picBoxMain")->canvas()); }
-    void press(const MainFixture &f, const char *name) const
+    void press(MainFixture &f, const char *name) const
     {
         QTest::mouseClick(f.get<QPushButton>(name), Qt::LeftButton);
+        QVERIFY(f.waitForPictures());
     }
 };
 
@@ -55,9 +56,9 @@ void DecodeAheadTest::neighboursAreReady()
     f.fakes.clock.ahead = anHour; // long settled
     f.open();
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.pictures.hits(), 0);
 
-    f.pictures.waitForIdle();
     press(f, "cmdNext");
     QCOMPARE(f.pictures.hits(), 1);
     QCOMPARE(shown(f), QColor(Qt::green));
@@ -89,7 +90,7 @@ void DecodeAheadTest::rewrittenFileShowsItsNewContent()
     f.fakes.clock.ahead = anHour;
     f.open();
     f.clickFile(0);
-    f.pictures.waitForIdle(); // b.bmp, green, decoded ahead
+    QVERIFY(f.waitForPictures()); // b.bmp, green, decoded ahead
 
     // The same number of bytes, another picture.
     if (replaced) {
@@ -125,7 +126,7 @@ void DecodeAheadTest::changedMomentsAgoIsDecodedAgain()
     f.fakes.clock.stoppedAt = stampOf(b).changedNs + qint64(secondsSince) * 1'000'000'000;
     f.open();
     f.clickFile(0);
-    f.pictures.waitForIdle();
+    QVERIFY(f.waitForPictures());
     press(f, "cmdNext");
     QCOMPARE(shown(f), QColor(Qt::green));
     QCOMPARE(f.pictures.hits(), ready ? 1 : 0);

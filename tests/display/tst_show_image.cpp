@@ -57,6 +57,7 @@ void ShowImageTest::clickShowsAndEnables()
     f.open();
 
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.state.ImageCount, 3);
     QCOMPARE(f.state.ImageNames, (QStringList {"a.bmp", "b.bmp", "c.bmp"}));
     QCOMPARE(f.state.CurrentIndex, 0);
@@ -65,7 +66,7 @@ void ShowImageTest::clickShowsAndEnables()
     for (const char *name : {"cmdFirst", "cmdLast", "cmdSlideShow", "cmdViewReload", "cmdNext"})
         QVERIFY2(f.get<QWidget>(name)->isEnabled(), name);
     QVERIFY(!f.get<QWidget>("cmdPrevious")->isEnabled());
-    QVERIFY(!litBox(area(f)->canvas()).isEmpty());
+    QCOMPARE(middleColour(area(f)->canvas()), QColor(Qt::white));
 
     f.clickFile(2); // the last entry
     QVERIFY(!f.get<QWidget>("cmdNext")->isEnabled());
@@ -140,11 +141,13 @@ void ShowImageTest::drawnWhereTheFitSays()
         toPixels(TwipRect {2625, 120, 9570, 9345}));
 
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.state.PicWidth, 9570);
     QCOMPARE(f.state.PicHeight, 7656);
     QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(0, 56), QPoint(637, 566)));
 
     f.clickFile(1);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.state.PicWidth, 1058);
     QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(284, 285), QPoint(353, 337)));
 }
@@ -155,10 +158,12 @@ void ShowImageTest::autoResizeOffThenReload()
     writeHalves(f.dir.filePath("halves.bmp"), {1000, 800});
     f.open();
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
 
     f.tick("chkViewScale1");
     QCOMPARE(litBox(area(f)->canvas()).top(), 56); // nothing changes until Reload
     QTest::mouseClick(f.get<QPushButton>("cmdViewReload"), Qt::LeftButton);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.state.PicWidth, 26458);
     QCOMPARE(f.state.OffsetX, -8444.0);
     // Natural size, centred, cut at every edge: the halves meet at (-8444 + 13229) / 15 = 319.
@@ -169,6 +174,7 @@ void ShowImageTest::autoResizeOffThenReload()
 
     f.tick("chkViewScale1");
     QTest::mouseClick(f.get<QPushButton>("cmdViewReload"), Qt::LeftButton);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(litBox(area(f)->canvas()).top(), 56);
 }
 
@@ -211,6 +217,7 @@ void ShowImageTest::metafileOnItsWhitePage()
         f.tick("chkViewScale1");
 
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     const QImage canvas = area(f)->canvas().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(litBox(canvas), page); // black all round
     QCOMPARE(QColor(canvas.pixel(page.center())), QColor(Qt::white));
@@ -228,7 +235,9 @@ void ShowImageTest::smallAfterLargeLeavesNothing()
     f.dir.writePicture("b-small.bmp", {10, 10}, Qt::white, "BMP");
     f.open();
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     QTest::mouseClick(f.get<QPushButton>("cmdNext"), Qt::LeftButton);
+    QVERIFY(f.waitForPictures());
     // 10 px is 265 HiMetric, at (4652.5, 4540) twips.
     QCOMPARE(litBox(area(f)->canvas()), QRect(QPoint(310, 303), QPoint(327, 319)));
 }
@@ -257,10 +266,12 @@ void ShowImageTest::badFilesSayWhy()
     }
     f.open();
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     if (vanish)
         QVERIFY(QFile::remove(f.dir.filePath("b-bad.bmp")));
 
     QTest::mouseClick(f.get<QPushButton>("cmdNext"), Qt::LeftButton);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.panel(2), QStringLiteral("b-bad.bmp"));
     const QImage canvas = area(f)->canvas();
     QVERIFY(!litBox(canvas).isEmpty()); // the message
@@ -268,6 +279,7 @@ void ShowImageTest::badFilesSayWhy()
 
     // Everything still works.
     QTest::mouseClick(f.get<QPushButton>("cmdPrevious"), Qt::LeftButton);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.panel(2), QStringLiteral("a-good.bmp"));
     QCOMPARE(area(f)->canvas().pixelColor(area(f)->canvas().rect().center()), QColor(Qt::green));
 }
@@ -279,6 +291,7 @@ void ShowImageTest::oddNamesOpen()
     f.dir.writePicture(name, {20, 20}, Qt::green, "BMP");
     f.open();
     f.clickFile(0);
+    QVERIFY(f.waitForPictures());
     QCOMPARE(f.panel(2), name);
     QCOMPARE(area(f)->canvas().pixelColor(area(f)->canvas().rect().center()), QColor(Qt::green));
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 
 #include "support/canvas.h"
+#include "support/large_pictures.h"
 #include "support/slide_show_fixture.h"
 
 using namespace lumbrix;
@@ -40,6 +41,9 @@ private slots:
     void slidesAreDecodedAhead_data();
     void slidesAreDecodedAhead();
     void runsOnItsOwn();
+    void answersWhileASlideIsOnItsWay_data();
+    void answersWhileASlideIsOnItsWay();
+    void slowSlideDelaysTheNext();
 };
 
 void FrmSlideShowTest::controlsAsLaidOut()
@@ -626,7 +630,7 @@ void FrmSlideShowTest::slidesAreDecodedAhead()
     f.source.repeat = true;
     f.open();
     for (int i = 0; i < shown.size(); ++i) {
-        f.pictures.waitForIdle();
+        QVERIFY(f.waitForPictures());
         f.tick();
         QCOMPARE(f.panel(2), QStringLiteral("p%1.bmp").arg(shown[i]));
         QCOMPARE(middleColour(f.canvas()), SlideShowFixture::colourOf(shown[i]));
@@ -652,6 +656,97 @@ void FrmSlideShowTest::runsOnItsOwn()
     QCOMPARE(f.panel(5), QStringLiteral("SlideShow Running"));
     QTRY_COMPARE(f.panel(5), QStringLiteral("SlideShow End"));
     QCOMPARE(f.slidesLeft(), QStringLiteral("0"));
+}
+
+void FrmSlideShowTest::answersWhileASlideIsOnItsWay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Pause") << "Pause";
+    QTest::newRow("Stop") << "Stop";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close box";
+}
+
+void FrmSlideShowTest::answersWhileASlideIsOnItsWay()
+{
+    QFETCH(QString, how);
+    SlideShowFixture f;
+    f.writePictures(3);
+    f.open();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy finished(f.window.get(), &QDialog::finished);
+
+    // The tick asks for its slide and ends; the slide comes when a worker has it.
+    f.window->tmrSlideShowTimer();
+    QCOMPARE(f.panel(2), QStringLiteral("p0.bmp"));
+    QCOMPARE(f.slidesLeft(), QStringLiteral("2"));
+    QVERIFY(middleColour(f.canvas()) != SlideShowFixture::colourOf(0));
+    QVERIFY(!f.slideTimer()->isActive()); // no slide tick before this slide is drawn
+    QVERIFY(f.countdownTimer()->isActive());
+
+    if (how == QLatin1String("Pause")) {
+        f.click("cmdSlidePause");
+        QCOMPARE(f.panel(5), QStringLiteral("SlideShow Paused"));
+        QVERIFY(f.waitForPictures());
+        QCOMPARE(middleColour(f.canvas()), SlideShowFixture::colourOf(0));
+        QVERIFY(!f.slideTimer()->isActive()); // drawn while paused: the show stays paused
+        QCOMPARE(f.panel(4), QStringLiteral("Delay = 10 sec."));
+        f.click("cmdSlidePause");
+        QVERIFY(f.slideTimer()->isActive());
+        QVERIFY(f.slideTimer()->remainingTime() > 9000);
+        return;
+    }
+    if (how == QLatin1String("Stop"))
+        f.click("cmdSlideViewEnd");
+    else if (how == QLatin1String("Esc"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    else
+        QVERIFY(f.window->close());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(f.state.ViewMode, 0);
+    QVERIFY(f.waitForPictures());
+    // The slide on its way was never drawn, and nothing started the slide timer again.
+    QVERIFY(middleColour(f.canvas()) != SlideShowFixture::colourOf(0));
+    QVERIFY(!f.slideTimer()->isActive());
+    QCOMPARE(f.panel(4), QString());
+}
+
+void FrmSlideShowTest::slowSlideDelaysTheNext()
+{
+    SlideShowFixture f;
+    f.writePictures(2);
+    // A slide that takes a while to decode: a 24-megapixel progressive photo.
+    f.dir.write(QStringLiteral("p0.bmp"), grainyJpeg({6000, 4000}, Qt::darkCyan));
+    f.state.SlideDelay = 0; // 0.1 s a slide, a countdown step every 2 ms
+    f.fakes.clock.stoppedAt = 1; // decoded when due, not ahead
+    f.open();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+
+    int barWhenDrawn = -1;
+    bool tickedMeanwhile = true;
+    int remainingAfter = -1;
+    connect(f.get<PictureArea>("picBoxSlide"), &PictureArea::canvasChanged, this, [&] {
+        if (barWhenDrawn >= 0)
+            return;
+        barWhenDrawn = f.bar()->value();
+        tickedMeanwhile = f.slideTimer()->isActive();
+        // Once the slide is drawn: the next slide interval has started.
+        QTimer::singleShot(0, this, [&] {
+            remainingAfter = f.slideTimer()->isActive() ? f.slideTimer()->remainingTime() : 0;
+        });
+    });
+    f.window->tmrSlideShowTimer();
+    QCOMPARE(f.bar()->value(), 100);
+    QTRY_VERIFY_WITH_TIMEOUT(remainingAfter >= 0, 60'000);
+    // The countdown went on while the slide was decoded, and no slide tick came meanwhile.
+    QVERIFY2(barWhenDrawn < 100, qPrintable(QString::number(barWhenDrawn)));
+    QVERIFY(!tickedMeanwhile);
+    QCOMPARE(f.panel(2), QStringLiteral("p0.bmp"));
+    // The next slide a full interval after this one was drawn.
+    QVERIFY2(remainingAfter > 50, qPrintable(QString::number(remainingAfter)));
+    QCOMPARE(f.slideTimer()->interval(), 100);
 }
 
 QTEST_MAIN(FrmSlideShowTest)

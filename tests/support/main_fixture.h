@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "main_window/frm_main.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "widgets/file_list_box.h"
 #include "widgets/status_bar.h"
 
@@ -14,6 +14,7 @@
 #include "support/control.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
+#include "support/wait_for_pictures.h"
 
 namespace lumbrix::test {
 
@@ -24,7 +25,7 @@ struct MainFixture {
     TempFolder dir;
     FakeServices fakes;
     AppState state;
-    PictureCache pictures {fakes.clock};
+    PictureLoader pictures {fakes.clock};
     std::unique_ptr<FrmMain> window;
 
     explicit MainFixture(bool openNow = true)
@@ -62,6 +63,8 @@ struct MainFixture {
 
     /// The control named `name`; a name the window does not have stops the test program.
     template<typename W = QWidget> W *get(const char *name) const { return control<W>(window.get(), name); }
+    /// Waits until the pictures asked for are drawn and those decoded ahead are ready.
+    [[nodiscard]] bool waitForPictures() { return test::waitForPictures(pictures); }
     QString panel(int i) const { return get<StatusBar>("sbrMain")->panelText(i); }
     QStringList listed() const
     {

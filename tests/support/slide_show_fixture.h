@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/app_state.h"
-#include "platform/picture_cache.h"
+#include "platform/picture_loader.h"
 #include "slideshow/frm_slide_show.h"
 #include "slideshow/slide_show_source.h"
 #include "widgets/picture_area.h"
@@ -18,6 +18,7 @@
 #include "support/control.h"
 #include "support/fakes.h"
 #include "support/temp_folder.h"
+#include "support/wait_for_pictures.h"
 
 namespace lumbrix::test {
 
@@ -43,7 +44,7 @@ struct SlideShowFixture {
     FakeServices fakes;
     AppState state;
     FakeSlideShowSource source;
-    PictureCache pictures {fakes.clock};
+    PictureLoader pictures {fakes.clock};
     std::unique_ptr<FrmSlideShow> window;
 
     /// The colour of picture `i` of the fixture.
@@ -77,10 +78,15 @@ struct SlideShowFixture {
     QPushButton *pause() const { return get<QPushButton>("cmdSlidePause"); }
     const QImage &canvas() const { return get<PictureArea>("picBoxSlide")->canvas(); }
     void click(const char *name) const { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
-    void tick(int times = 1) const
+    /// Waits until the slides asked for are drawn and the next is decoded ahead.
+    [[nodiscard]] bool waitForPictures() { return test::waitForPictures(pictures); }
+    /// Runs the slide tick `times` times, each time until its slide is drawn.
+    void tick(int times = 1)
     {
-        for (int i = 0; i < times; ++i)
+        for (int i = 0; i < times; ++i) {
             window->tmrSlideShowTimer();
+            QVERIFY(waitForPictures());
+        }
     }
 };
 

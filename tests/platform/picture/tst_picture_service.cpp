@@ -14,6 +14,7 @@
 #include "crafted_pictures.h"
 #include "gif_fixtures.h"
 #include "picture_fixtures.h"
+#include "tests/platform/metafile/metafile_writer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::test;
@@ -42,6 +43,7 @@ private slots:
     void contentDecidesTheFormat_data();
     void contentDecidesTheFormat();
     void fileIsReadAfreshEachTime();
+    void openedDrawingIsDrawnAsItWasRead();
     void truncatedJpegShowsGreyNotGarbage();
     void damagedFilesNeverCrash();
     void hugeDrawnPartIsRefused_data();
@@ -471,6 +473,23 @@ void PictureServiceTest::fileIsReadAfreshEachTime()
     QVERIFY(writeFile(path, encodeBmp(picture, BmpSpec())));
     QCOMPARE(measurePicture(path).value(), QSize(pixelsToHiMetric(6), pixelsToHiMetric(2)));
     QCOMPARE(renderPicture(path, {4, 4}, {0, 0, 4, 4})->pixel(1, 1), blue);
+}
+
+void PictureServiceTest::openedDrawingIsDrawnAsItWasRead()
+{
+    // Read and parsed once, when opened: a drawing rewritten afterwards is drawn as measured.
+    EmfWriter first(QRect(0, 0, 1000, 1000));
+    first.noPen().brush(1, Qt::red).rect({0, 0, 100, 100});
+    const QString path = write(QStringLiteral("drawing.emf"), first.finish());
+    PictureFile drawing;
+    QVERIFY(drawing.open(path).ok());
+    EmfWriter second(QRect(0, 0, 2000, 1000));
+    second.noPen().brush(1, Qt::blue).rect({0, 0, 200, 100});
+    QVERIFY(writeFile(path, second.finish()));
+    QCOMPARE(drawing.naturalSize(), QSize(1000, 1000));
+    const auto image = drawing.render({10, 10}, {0, 0, 10, 10});
+    QVERIFY2(image.ok(), qPrintable(image.error()));
+    QCOMPARE(QColor(image->pixel(5, 5)), QColor(Qt::red));
 }
 
 void PictureServiceTest::truncatedJpegShowsGreyNotGarbage()
