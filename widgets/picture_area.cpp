@@ -6,8 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextOption>
-#include <QWheelEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
