@@ -1,8 +1,8 @@
 #pragma once
 
-// What the metafile fuzz target and its replay test do with one input: read it as measuring
-// does and with all its records, play it at a few sizes and crops the way the display does,
-// and check what the parser and the player promise.
+// What the metafile fuzz target and its replay test do with one input: read it as the picture
+// service does, play it at a few sizes and crops the way the display does, and check what the
+// parser and the player promise.
 
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/metafile_player.h"
@@ -20,18 +20,13 @@ namespace lumbrix::fuzz {
 inline QString exerciseMetafile(const QByteArray &bytes)
 {
     using namespace lumbrix::metafile;
-    const auto sized = parseMetafile(bytes, Keep::SizeOnly);
     const auto parsed = parseMetafile(bytes);
-    if (sized.ok() != parsed.ok())
-        return QStringLiteral("measuring and reading the records disagree on whether it is a drawing");
     if (!parsed)
         return parsed.error().isEmpty() ? QStringLiteral("refused without a reason") : QString();
     const QSize hiMetric = parsed->hiMetric;
-    if (sized->hiMetric != hiMetric)
-        return QStringLiteral("measuring and reading the records disagree on the size");
     if (!checkHiMetricSize(hiMetric.width(), hiMetric.height()))
         return QStringLiteral("measured %1 x %2 HiMetric").arg(hiMetric.width()).arg(hiMetric.height());
-    for (const Record &record : parsed->records) {
+    for (const Record &record : parsed->records()) {
         if (record.offset < 0 || record.size <= 0 || record.offset > parsed->data.size() - record.size)
             return QStringLiteral("a record of %1 bytes at %2 lies outside the file")
                 .arg(record.size)

@@ -62,7 +62,7 @@ Status openMetafile(OpenPicture &picture)
         return Status::failure(reason::tooMuchMemory(picture.file.size()));
     if (!picture.file.seek(0))
         return Status::failure(reason::cannotRead());
-    auto parsed = metafile::parseMetafile(picture.file.readAll(), metafile::Keep::SizeOnly);
+    auto parsed = metafile::parseMetafile(picture.file.readAll());
     if (!parsed)
         return parsed.status();
     const auto size = checkHiMetricSize(parsed->hiMetric.width(), parsed->hiMetric.height());
@@ -175,12 +175,8 @@ Result<QImage> renderStored(OpenPicture &picture, QSize drawSize, QRect visible)
         return resampleImage(*image, drawSize, visible, info.fixedBytes);
     }
     case Format::Wmf:
-    case Format::Emf: {
-        const auto parsed = metafile::parseMetafile(std::move(picture.metafile->data));
-        if (!parsed)
-            return Result<QImage>::failure(parsed.error());
-        return metafile::renderMetafile(*parsed, drawSize, visible);
-    }
+    case Format::Emf:
+        return metafile::renderMetafile(*picture.metafile, drawSize, visible);
     case Format::Gif:
     case Format::Png: {
         const auto image = decodeWithQt(file, picture.format == Format::Gif ? "gif" : "png", info.storedSize);

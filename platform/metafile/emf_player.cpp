@@ -702,7 +702,7 @@ bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
 {
     EmfPlayer player(mf, dc);
     int n = 0;
-    for (const Record &record : mf.records) {
+    for (const Record &record : mf.records()) {
         if (++n % 8 == 0 && deadline.hasExpired())
             return false;
         // A damaged record is left out; its neighbours are bounded by their own sizes.

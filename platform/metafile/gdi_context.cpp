@@ -148,25 +148,46 @@ GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &targ
 // ---------------------------------------------------------------------------------------------
 // mapping
 
-void GdiContext::mappingChanged()
+QTransform pageTransform(const DcState &s, QPointF unitsPerMm)
 {
     double sx = 1, sy = 1;
-    const double mm = fixedModeMm(m_s.mapMode);
+    const double mm = fixedModeMm(s.mapMode);
     if (mm > 0) {
-        sx = mm * m_mf.unitsPerMm.x();
-        sy = -mm * m_mf.unitsPerMm.y(); // the fixed modes count y upwards
-    } else if (m_s.mapMode == MmIsotropic || m_s.mapMode == MmAnisotropic) {
-        sx = m_s.viewportExt.width() / m_s.windowExt.width();
-        sy = m_s.viewportExt.height() / m_s.windowExt.height();
-        if (m_s.mapMode == MmIsotropic) {
+        sx = mm * unitsPerMm.x();
+        sy = -mm * unitsPerMm.y(); // the fixed modes count y upwards
+    } else if (s.mapMode == MmIsotropic || s.mapMode == MmAnisotropic) {
+        sx = s.viewportExt.width() / s.windowExt.width();
+        sy = s.viewportExt.height() / s.windowExt.height();
+        if (s.mapMode == MmIsotropic) {
             const double m = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
     }
     const QTransform page(
-        sx, 0, 0, sy, m_s.viewportOrg.x() - m_s.windowOrg.x() * sx, m_s.viewportOrg.y() - m_s.windowOrg.y() * sy);
-    const QTransform candidate = m_s.world * page;
+        sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx, s.viewportOrg.y() - s.windowOrg.y() * sy);
+    return s.world * page;
+}
+
+void setMapMode(DcState &s, int mode, QPointF unitsPerMm)
+{
+    if (mode < MmText || mode > MmAnisotropic)
+        return;
+    s.mapMode = mode;
+    // The fixed modes set the extents to their own scale, which a later switch to an
+    // anisotropic mode starts from.
+    const double mm = fixedModeMm(mode);
+    if (mm > 0) {
+        s.windowExt = QSizeF(1000, 1000);
+        s.viewportExt = QSizeF(1000 * mm * unitsPerMm.x(), -1000 * mm * unitsPerMm.y());
+    } else if (mode == MmText) {
+        s.windowExt = s.viewportExt = QSizeF(1, 1);
+    }
+}
+
+void GdiContext::mappingChanged()
+{
+    const QTransform candidate = metafile::pageTransform(m_s, m_mf.unitsPerMm);
     if (usable(candidate) && usable(candidate * m_deviceToTarget)) {
         m_page = candidate;
         m_full = m_page * m_deviceToTarget;
@@ -175,18 +196,7 @@ void GdiContext::mappingChanged()
 
 void GdiContext::setMapMode(int mode)
 {
-    if (mode < MmText || mode > MmAnisotropic)
-        return;
-    m_s.mapMode = mode;
-    // The fixed modes set the extents to their own scale, which a later switch to an
-    // anisotropic mode starts from.
-    const double mm = fixedModeMm(mode);
-    if (mm > 0) {
-        m_s.windowExt = QSizeF(1000, 1000);
-        m_s.viewportExt = QSizeF(1000 * mm * m_mf.unitsPerMm.x(), -1000 * mm * m_mf.unitsPerMm.y());
-    } else if (mode == MmText) {
-        m_s.windowExt = m_s.viewportExt = QSizeF(1, 1);
-    }
+    metafile::setMapMode(m_s, mode, m_mf.unitsPerMm);
     mappingChanged();
 }
 

@@ -97,6 +97,12 @@ struct DcState {
     double charExtra = 0;
 };
 
+/// The mapping of `s` from logical units to device units, its world transform included;
+/// `unitsPerMm` fixes the scale of the fixed mapping modes.
+QTransform pageTransform(const DcState &s, QPointF unitsPerMm);
+/// SetMapMode: the fixed modes also set the extents to their own scale.
+void setMapMode(DcState &s, int mode, QPointF unitsPerMm);
+
 /// One string of a text record.
 struct TextRun {
     QPointF reference;

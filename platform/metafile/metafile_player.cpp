@@ -3,8 +3,6 @@
 #include "platform/metafile/gdi_context.h"
 #include "platform/picture/decoding.h"
 
-#include <QPicture>
-
 namespace lumbrix::metafile {
 
 void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target)
@@ -38,18 +36,6 @@ Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible)
     playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize));
     painter.end();
     return image;
-}
-
-QRectF drawnBounds(const Metafile &mf)
-{
-    // Played into a recording at the file's own units, whose bounding box is the drawing's.
-    Metafile identity = mf;
-    identity.frame = QRectF(0, 0, 1, 1);
-    QPicture picture;
-    QPainter painter(&picture);
-    playMetafile(identity, painter, QRectF(0, 0, 1, 1));
-    painter.end();
-    return picture.boundingRect();
 }
 
 } // namespace lumbrix::metafile

@@ -27,9 +27,6 @@ void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target);
 /// transparent.
 Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible);
 
-/// The rectangle the records draw in, in logical units, for a file that records no size.
-QRectF drawnBounds(const Metafile &mf);
-
 /// Record players, one per format; each returns false when it stops early.
 bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);
 bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);

@@ -503,7 +503,7 @@ bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
 {
     WmfPlayer player(mf, dc);
     int n = 0;
-    for (const Record &record : mf.records) {
+    for (const Record &record : mf.records()) {
         if (++n % 8 == 0 && deadline.hasExpired())
             return false;
         // A damaged record is left out; its neighbours are bounded by their own sizes.
