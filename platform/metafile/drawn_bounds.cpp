@@ -48,6 +48,7 @@ public:
 private:
     void mappingChanged()
     {
+        // A WMF has no world transform: its mapping only scales and moves.
         const QTransform page = pageTransform(m_s, m_mf.unitsPerMm);
         if (std::isfinite(page.determinant()) && page.determinant() != 0)
             m_page = page;
@@ -62,7 +63,10 @@ private:
         m_bottom = m_seen ? std::max(m_bottom, p.y()) : p.y();
         m_seen = true;
     }
-    void add(QPointF logical) { addDevice(m_page.map(logical)); }
+    void add(QPointF logical)
+    {
+        addDevice(QPointF(logical.x() * m_page.m11() + m_page.dx(), logical.y() * m_page.m22() + m_page.dy()));
+    }
     void add(const QRectF &logical)
     {
         add(logical.topLeft());
