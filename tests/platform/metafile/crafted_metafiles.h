@@ -167,10 +167,15 @@ inline QByteArray emfRegion(quint32 type, int rects)
     return w.finish();
 }
 
-/// An EMF with `chars` characters in the largest font height a record can ask for.
+/// An EMF with `chars` characters in the largest font height a record can ask for, on the
+/// baseline at the bottom left.
 inline QByteArray hugeText(int chars)
 {
-    return EmfWriter().font(1, INT_MIN).text({0, 500}, QString(chars, QLatin1Char('H'))).finish();
+    return EmfWriter()
+        .font(1, INT_MIN)
+        .record(metafile::emf::SetTextAlign, {metafile::gdi::TaBaseline})
+        .text({0, 1000}, QString(chars, QLatin1Char('H')))
+        .finish();
 }
 
 /// A WMF of about `bytes` bytes without the placeable header and without a window: squares
