@@ -168,13 +168,13 @@ inline QByteArray emfRegion(quint32 type, int rects)
 }
 
 /// An EMF with `chars` characters in the largest font height a record can ask for, on the
-/// baseline at the bottom left.
-inline QByteArray hugeText(int chars)
+/// baseline at the bottom, starting `x` units right of the left edge.
+inline QByteArray hugeText(int chars, int x = 0)
 {
     return EmfWriter()
         .font(1, INT_MIN)
         .record(metafile::emf::SetTextAlign, {metafile::gdi::TaBaseline})
-        .text({0, 1000}, QString(chars, QLatin1Char('H')))
+        .text({x, 1000}, QString(chars, QLatin1Char('H')))
         .finish();
 }
 

@@ -78,33 +78,38 @@ void MetafileBudgetTest::craftedFiles_data()
 
     // A path bracket holds at most a million elements; past that the path is dropped.
     QTest::newRow("path of 10M points, widened and stroked")
-        << pathFile(10'000'000, PathEnd::WidenAndStroke) << 16 << false;
-    QTest::newRow("path of 10M points, made the clip") << pathFile(10'000'000, PathEnd::Clip) << 16 << false;
+        << pathFile(10'000'000, PathEnd::WidenAndStroke) << 8 << false;
+    QTest::newRow("path of 10M points, made the clip") << pathFile(10'000'000, PathEnd::Clip) << 8 << false;
     QTest::newRow("path of 10M points, stroked and filled")
-        << pathFile(10'000'000, PathEnd::StrokeAndFill) << 16 << false;
+        << pathFile(10'000'000, PathEnd::StrokeAndFill) << 8 << false;
     QTest::newRow("path of 10M points in curves, stroked and filled")
-        << pathFile(10'000'000, PathEnd::StrokeAndFill, true) << 16 << false;
+        << pathFile(10'000'000, PathEnd::StrokeAndFill, true) << 8 << false;
     // Within the bracket's limit, widening and the stroke of thousands of crossing edges are
     // left out for their cost; the zigzag's pen is then not drawn either.
     QTest::newRow("path of 999,000 points, widened and stroked")
         << pathFile(999'000, PathEnd::WidenAndStroke) << 64 << false;
     QTest::newRow("path of 100,000 points, widened and stroked")
         << pathFile(100'000, PathEnd::WidenAndStroke) << 64 << false;
+    // Simplifying and rasterizing a clip of crossing edges costs more than linear time: such
+    // a clip stands in by its bounding box, and the square filled through it shows.
+    QTest::newRow("path of 20,000 points, made the clip") << pathFile(20'000, PathEnd::Clip) << 8 << true;
     QTest::newRow("40 WMF pattern brushes of 8000 x 8000 pixels, 64 bytes of them")
-        << patternBrushes(false, 40, 8000, 64) << 16 << false;
+        << patternBrushes(false, 40, 8000, 64) << 8 << false;
     QTest::newRow("40 EMF pattern brushes of 8000 x 8000 pixels, 64 bytes of them")
-        << patternBrushes(true, 40, 8000, 64) << 16 << false;
+        << patternBrushes(true, 40, 8000, 64) << 8 << false;
     // Too costly to make, the region stands in by its bounding box as a clip, and paints
     // nothing: the square filled through it shows.
-    QTest::newRow("WMF region of 1M rectangles, the clip and framed") << wmfRegion(1'000'000) << 16 << false;
-    QTest::newRow("EMF clip of 1M rectangles") << emfRegion(emf::ExtSelectClipRgn, 1'000'000) << 16 << true;
-    QTest::newRow("EMF region of 1M rectangles filled") << emfRegion(emf::FillRgn, 1'000'000) << 16 << false;
-    QTest::newRow("EMF region of 1M rectangles framed") << emfRegion(emf::FrameRgn, 1'000'000) << 16 << false;
-    QTest::newRow("polyline of 10M points, dashed") << dashedPolyline(10'000'000) << 16 << false;
+    QTest::newRow("WMF region of 1M rectangles, the clip and framed") << wmfRegion(1'000'000) << 8 << false;
+    QTest::newRow("EMF clip of 1M rectangles") << emfRegion(emf::ExtSelectClipRgn, 1'000'000) << 8 << true;
+    QTest::newRow("EMF region of 1M rectangles filled") << emfRegion(emf::FillRgn, 1'000'000) << 8 << false;
+    QTest::newRow("EMF region of 1M rectangles framed") << emfRegion(emf::FrameRgn, 1'000'000) << 8 << false;
+    QTest::newRow("polyline of 10M points, dashed") << dashedPolyline(10'000'000) << 8 << false;
     // Only the glyphs that show are outlined (none here: the first H stands right of the
     // picture; hugeCharacterNoFaceHas sees such glyphs drawn).
-    QTest::newRow("1M characters at the largest height") << hugeText(1'000'000) << 16 << false;
-    QTest::newRow("50 bitmaps of 8000 x 8000 pixels, 64 bytes of them") << emptyBitmaps(50, 8000) << 16 << false;
+    QTest::newRow("1M characters at the largest height") << hugeText(1'000'000) << 8 << false;
+    QTest::newRow("1M characters at the largest height, the first one's stem in view")
+        << hugeText(1'000'000, -4500) << 8 << true;
+    QTest::newRow("50 bitmaps of 8000 x 8000 pixels, 64 bytes of them") << emptyBitmaps(50, 8000) << 8 << false;
 }
 
 void MetafileBudgetTest::craftedFiles()
