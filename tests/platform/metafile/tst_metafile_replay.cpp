@@ -32,6 +32,12 @@ void MetafileReplayTest::keepsItsPromises_data()
     for (const auto &[name, bytes] : fuzz::metafileSeedCorpus())
         QTest::newRow(qPrintable(QStringLiteral("seed ") + name))
             << bytes << !name.contains(QLatin1String("plus-only"));
+    // the large target's own seeds, given what their records declare: past 128 KB each
+    for (const auto &[name, bytes] : fuzz::declaredCountSeeds()) {
+        const QByteArray large = fuzz::declaredInFull(bytes);
+        QVERIFY2(large.size() > 128 * 1024, qPrintable(name));
+        QTest::newRow(qPrintable(QStringLiteral("large seed ") + name)) << large << true;
+    }
 
     const QDir found(QStringLiteral(LUMBRIX_FUZZ_REGRESSIONS) + QStringLiteral("/metafile"));
     for (const QString &name : found.entryList(QDir::Files, QDir::Name)) {
