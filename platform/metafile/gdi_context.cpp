@@ -1193,6 +1193,7 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
         c.active = true;
         c.rect = rect;
         c.path = device;
+        keepClip(c);
         return;
     }
     // No clip is the whole device, of which only the visible part matters.
@@ -1234,6 +1235,14 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
     default:
         break;
     }
+    keepClip(c);
+}
+
+void GdiContext::keepClip(Clip &clip)
+{
+    clip.kept = m_budget.keep(clip.path.elementCount() * cost::elementBytes);
+    if (!clip.kept && !clip.path.isEmpty())
+        clip.path = boxPath(clip.path.boundingRect());
 }
 
 void GdiContext::intersectClipRect(const QRectF &logical)
@@ -1274,6 +1283,7 @@ void GdiContext::offsetClip(QPointF logical)
     if (!m_budget.spend(m_s.clip.path.elementCount() * cost::point, m_s.clip.path.elementCount() * cost::elementBytes))
         return;
     m_s.clip.path.translate(d);
+    keepClip(m_s.clip);
     m_clipDirty = true;
 }
 
@@ -1288,6 +1298,7 @@ void GdiContext::setMetaRegion()
         m_s.metaRegion.path
             = affordCombining(meta, clip) ? meta.intersected(clip) : meta.intersected(boxPath(clip.boundingRect()));
         m_s.metaRegion.rect.reset();
+        keepClip(m_s.metaRegion);
     }
     m_s.clip = Clip();
     m_clipDirty = true;

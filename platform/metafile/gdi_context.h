@@ -105,6 +105,7 @@ struct Clip {
     bool active = false;
     std::optional<QRectF> rect; ///< set while the area is a plain rectangle
     QPainterPath path;
+    PlaybackBudget::Kept kept; ///< the memory of `path`, shared with the states that saved it
     QPainterPath toPath() const;
 };
 
@@ -299,6 +300,9 @@ private:
     QRectF insideFrame(const QRectF &box) const;
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
     void combineClip(const QPainterPath &device, int mode, const std::optional<QRectF> &rect = std::nullopt);
+    /// Keeps the memory of `clip`'s new path, which its bounding box replaces when the budget
+    /// cannot: saved states may hold a clip each.
+    void keepClip(Clip &clip);
 
     QPainter &m_painter;
     const Metafile &m_mf;

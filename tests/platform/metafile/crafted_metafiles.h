@@ -107,11 +107,9 @@ inline QRect gridSquare(int i)
     return QRect(i % 1000 * 2, i / 1000 * 2, 1, 1);
 }
 
-/// A placeable WMF of 2000 x 2000 units whose region of `rects` squares is made the clip and
-/// framed.
-inline QByteArray wmfRegion(int rects)
+/// A WMF region object of `rects` squares (gridSquare).
+inline QByteArray wmfRegionObject(int rects)
 {
-    using namespace metafile;
     // Scans of one row each: a count, top and bottom, the runs, the count again.
     const int rows = (rects + 999) / 1000;
     Fields scans;
@@ -126,12 +124,34 @@ inline QByteArray wmfRegion(int rects)
     }
     Fields region;
     region.i16({0, 6}).i32({0}).i16({int(22 + scans.size()), rows, maxScan, 0, 0, 2000, rows * 2}).bytes(scans);
+    return region;
+}
+
+/// A placeable WMF of 2000 x 2000 units whose region of `rects` squares is made the clip and
+/// framed.
+inline QByteArray wmfRegion(int rects)
+{
+    using namespace metafile;
     WmfWriter w;
     w.placeable({0, 0, 2000, 2000}, 1440);
     w.record(wmf::CreateBrushIndirect, Fields().i16({0}).color(Qt::blue).i16({0})); // slot 0
-    w.record(wmf::CreateRegion, region); // slot 1
+    w.record(wmf::CreateRegion, wmfRegionObject(rects)); // slot 1
     w.record(wmf::SelectClipRegion, {1});
     return w.record(wmf::FrameRegion, {1, 0, 5, 5}).finish();
+}
+
+/// A placeable WMF that makes its region of `rects` squares the clip and saves the state,
+/// `times` over: under a mapping that is not the identity, each state keeps a clip of its own.
+inline QByteArray savedClips(int rects, int times)
+{
+    using namespace metafile;
+    WmfWriter w;
+    w.placeable({0, 0, 2000, 2000}, 1440);
+    w.record(wmf::SetMapMode, {gdi::MmAnisotropic}).record(wmf::SetViewportExt, {1999, 1999});
+    w.record(wmf::CreateRegion, wmfRegionObject(rects));
+    for (int i = 0; i < times; ++i)
+        w.record(wmf::SelectClipRegion, {0}).record(wmf::SaveDc, std::initializer_list<int> {});
+    return w.finish();
 }
 
 /// RGNDATA of `rects` squares.

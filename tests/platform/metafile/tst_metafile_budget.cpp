@@ -25,6 +25,7 @@ private slots:
     void craftedFiles();
     void leftOutBetweenWhatIsDrawn();
     void clockStopsLongLoops();
+    void savedClipsAreKept();
     void plainWmfSize_data();
     void plainWmfSize();
     void plainWmfIsMeasuredFromItsRecords();
@@ -189,6 +190,24 @@ void MetafileBudgetTest::clockStopsLongLoops()
     QVERIFY2(readings <= 3, qPrintable(QString::number(readings)));
     QCOMPARE(image->pixel(50, 99), 0xff000000);
     QCOMPARE(image->pixel(50, 10), white);
+}
+
+void MetafileBudgetTest::savedClipsAreKept()
+{
+    // Each saved state holds a clip of its own, 100,000 squares (12 MB) each: the budget counts
+    // what they keep, and past its memory a clip stands in by its bounding box.
+    const auto parsed = parseMetafile(savedClips(100'000, 60));
+    QVERIFY(parsed.ok());
+    PlaybackBudget budget;
+    budget.setClock([] {
+        return qint64(0);
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
+    QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
+    QVERIFY2(budget.peakBytes() > qint64(256) << 20, qPrintable(QString::number(budget.peakBytes())));
+    QVERIFY(budget.peakBytes() <= maxPlaybackBytes);
 }
 
 void MetafileBudgetTest::plainWmfSize_data()
