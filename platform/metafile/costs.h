@@ -37,10 +37,15 @@ inline constexpr qint64 decodedPixel = 4;
 inline constexpr qint64 glyphOutline = 10'000;
 /// Laying one character of a line of text out, and seeing whether it shows.
 inline constexpr qint64 textCharacter = 150;
+/// Making a font at a new size and rendering its first glyphs, and what it keeps.
+inline constexpr qint64 sizedFont = 150'000;
+inline constexpr qint64 sizedFontBytes = 16 << 10;
 /// Drawing one glyph of a line of text from Qt's glyph cache.
 inline constexpr qint64 placedGlyph = 60;
 /// One small triangle of a shaded triangle.
 inline constexpr qint64 shadedTriangle = 1'000;
+/// One pixel of a hatch tile, made each time a hatched brush paints.
+inline constexpr qint64 hatchPixel = 3;
 /// One target pixel filled.
 inline constexpr qint64 areaPixel = 1;
 

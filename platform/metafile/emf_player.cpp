@@ -136,6 +136,9 @@ bool EmfPlayer::emrText(RecordReader &r, bool wide)
     const quint32 offDx = r.u32();
     if (!r.ok())
         return false;
+    // A string longer than the budget can lay out is left out before it is read.
+    if (!m_dc.budget().affordable(qint64(count) * cost::textCharacter))
+        return true;
     const qint64 charBytes = wide ? 2 : 1;
     const uchar *chars = r.bytesAt(offString, qint64(count) * charBytes);
     if (!chars)
@@ -195,6 +198,8 @@ bool EmfPlayer::smallText(RecordReader &r)
     const bool narrow = run.options & EtoSmallChars;
     if (!r.ok() || !r.has(count, narrow ? 1 : 2))
         return false;
+    if (!m_dc.budget().affordable(qint64(count) * cost::textCharacter))
+        return true;
     const uchar *chars = r.bytesAt(r.position(), count);
     if (!(run.options & EtoGlyphIndex)) {
         if (narrow) {
@@ -409,6 +414,9 @@ bool EmfPlayer::play(const Record &record)
         const quint32 total = r.u32();
         if (!r.has(polys, 4) || !r.has(qint64(polys) * 4 + qint64(total) * (small ? 4 : 8), 1))
             return false;
+        // a shape of its own for each count, however few points it has
+        if (!m_dc.budget().spend(qint64(polys) * cost::point, qint64(polys) * (4 + qint64(sizeof(QPolygonF)))))
+            break;
         std::vector<quint32> counts(polys);
         qint64 sum = 0;
         for (quint32 &c : counts) {
@@ -702,6 +710,10 @@ bool EmfPlayer::play(const Record &record)
         const quint32 nVertices = r.u32(), nShapes = r.u32(), mode = r.u32();
         if (!r.has(nVertices, 16) || mode > 2)
             return false;
+        // the vertices and the shapes, as read
+        if (!m_dc.budget().spend(
+                (qint64(nVertices) + nShapes) * cost::point, qint64(nVertices) * 32 + qint64(nShapes) * 12))
+            break;
         std::vector<std::pair<QPointF, QColor>> vertices;
         vertices.reserve(nVertices);
         for (quint32 i = 0; i < nVertices; ++i) {

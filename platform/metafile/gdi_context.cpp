@@ -631,6 +631,12 @@ bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform, co
         return false;
     applyClip();
     setPainterTransform(painterTransform ? *painterTransform : transform);
+    // A hatched brush makes its tile each time it paints, up to 256 pixels a side.
+    if (fill && m_s.brush.style == BsHatched) {
+        const double side = std::clamp(8 * std::sqrt(std::abs(m_deviceToTarget.determinant())), 8.0, 256.0);
+        if (!m_budget.spend(qint64(side * side) * cost::hatchPixel))
+            return false;
+    }
     QPen pen = stroke ? qtPen(transform) : QPen(Qt::NoPen);
     QBrush brush = !fill             ? QBrush(Qt::NoBrush)
         : m_s.brush.style == BsSolid ? solidBrush(m_s.brush.color)

@@ -336,6 +336,7 @@ private:
     SizedFont *sizedFont(const Font &font, double em);
     SizedFont *fontAtSize(const Font &font, double pixelSize);
     std::unordered_map<QString, SizedFont> m_fonts; // nodes stay put: the memo points into it
+    std::vector<PlaybackBudget::Kept> m_fontsKept;
     /// The font the last text record used, looked up again only when it changes.
     struct FontMemo {
         Font font;

@@ -96,6 +96,11 @@ GdiContext::SizedFont *GdiContext::fontAtSize(const Font &font, double pixelSize
         + QString::number(weight) + QLatin1String(font.italic ? "|i|" : "|r|") + QString::number(size);
     auto found = m_fonts.find(key);
     if (found == m_fonts.end()) {
+        // each size is a font engine with its own glyph cache, kept while playing
+        PlaybackBudget::Kept kept = m_budget.keep(cost::sizedFontBytes);
+        if (!kept || !m_budget.spend(cost::sizedFont))
+            return nullptr;
+        m_fontsKept.push_back(std::move(kept));
         QFont qfont(familyFor(font));
         qfont.setPixelSize(64);
         qfont.setWeight(QFont::Weight(weight));

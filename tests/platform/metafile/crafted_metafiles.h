@@ -198,6 +198,32 @@ inline QByteArray hugeText(int chars, int x = 0)
         .finish();
 }
 
+/// An EMF that writes a character in `count` fonts, each a unit taller than the last, on a
+/// transparent background: a font engine for every one.
+inline QByteArray textSizes(int count)
+{
+    EmfWriter w;
+    w.record(metafile::emf::SetBkMode, {1});
+    for (int i = 0; i < count; ++i)
+        w.font(1 + i % 2, -(100 + i)).text({10, 10}, QStringLiteral("H"));
+    return w.finish();
+}
+
+/// An EMF with one string of `chars` characters in a common height.
+inline QByteArray longText(int chars)
+{
+    return EmfWriter().font(1, -100).text({0, 500}, QString(chars, QLatin1Char('x'))).finish();
+}
+
+/// An EMF with one PolyPolygon16 of `count` shapes without a point.
+inline QByteArray emptyShapes(int count)
+{
+    return EmfWriter()
+        .record(metafile::emf::PolyPolygon16,
+            Fields().i32({0, 0, 1000, 1000, count, 0}).bytes(QByteArray(qsizetype(count) * 4, '\0')))
+        .finish();
+}
+
 /// A WMF of about `bytes` bytes without the placeable header and without a window: squares
 /// all over, so its size must be worked out from what it draws.
 inline QByteArray plainWmf(qint64 bytes)

@@ -44,6 +44,46 @@ QString took(const QElapsedTimer &timer)
     return QStringLiteral("%1 ms").arg(timer.elapsed());
 }
 
+/// The process's resident memory at its peak since start(), over what it was then (Linux: the
+/// kernel's peak counter, reset). Not under AddressSanitizer, which holds freed memory back.
+class ResidentPeak
+{
+public:
+    static bool available()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        return false;
+#else
+        return QFile::exists(QStringLiteral("/proc/self/clear_refs"));
+#endif
+    }
+    void start()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5");
+        m_idle = kib("VmRSS:");
+    }
+    qint64 bytesOverIdle() const
+    {
+        return (kib("VmHWM:") - m_idle) * 1024;
+    }
+
+private:
+    static qint64 kib(const char *field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith(field))
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+        }
+        return 0;
+    }
+    qint64 m_idle = 0;
+};
+
 /// Whether anything but white was drawn.
 bool inked(const QImage &image)
 {
@@ -111,6 +151,11 @@ void MetafileBudgetTest::craftedFiles_data()
     QTest::newRow("1M characters at the largest height, the first one's stem in view")
         << hugeText(1'000'000, -4500) << 8 << true;
     QTest::newRow("50 bitmaps of 8000 x 8000 pixels, 64 bytes of them") << emptyBitmaps(50, 8000) << 8 << false;
+    // Each new size of a font is a font engine with a glyph cache: past the budget, text in a
+    // new size is left out, and the early ones show.
+    QTest::newRow("100,000 fonts of as many sizes") << textSizes(100'000) << 256 << true;
+    QTest::newRow("a string of 10M characters") << longText(10'000'000) << 8 << false;
+    QTest::newRow("30M shapes without a point") << emptyShapes(30'000'000) << 8 << false;
 }
 
 void MetafileBudgetTest::craftedFiles()
@@ -126,12 +171,18 @@ void MetafileBudgetTest::craftedFiles()
     budget.setClock([] {
         return qint64(0);
     });
+    ResidentPeak resident;
+    resident.start();
     QElapsedTimer timer;
     timer.start();
     const auto image = renderMetafile(*parsed, {378, 378}, {0, 0, 378, 378}, budget);
     QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
     QVERIFY(image.ok());
     QVERIFY2(budget.peakBytes() <= qint64(peakMiB) << 20, qPrintable(QString::number(budget.peakBytes())));
+    // What the budget does not count shows here: Qt's own caches and buffers have 64 MB.
+    if (ResidentPeak::available())
+        QVERIFY2(resident.bytesOverIdle() <= (qint64(peakMiB) + 64) << 20,
+            qPrintable(QStringLiteral("%1 MB resident").arg(resident.bytesOverIdle() >> 20)));
     QVERIFY(budget.workSpent() <= maxPlaybackWork);
     QCOMPARE(inked(*image), drawn);
 }
