@@ -729,9 +729,9 @@ bool GdiContext::affordCombining(const QPainterPath &a, const QPainterPath &b)
     constexpr int maxCounted = 200'000;
     if (a.elementCount() > maxCounted || b.elementCount() > maxCounted)
         return false;
-    const qint64 left = m_budget.workLeft();
-    const qint64 work = cost::combining(a, b, left);
-    return work <= left && m_budget.spend(work, (a.elementCount() + b.elementCount()) * 10 * cost::elementBytes);
+    // what the operation keeps of each edge while it works
+    const qint64 bytes = (a.elementCount() + b.elementCount()) * 10 * cost::elementBytes;
+    return m_budget.spend(cost::combining(a, b, m_budget.workLeft()), bytes);
 }
 
 void GdiContext::drawShape(const QPainterPath &logical, bool stroke, bool fill)
