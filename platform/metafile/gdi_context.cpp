@@ -801,8 +801,11 @@ void GdiContext::polylineTo(const QPolygonF &points)
         if (growPath(points.size() + (start ? 1 : 0))) {
             if (start)
                 m_path.moveTo(m_page.map(m_s.position));
-            for (const QPointF &p : points)
-                m_path.lineTo(m_page.map(p));
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                if (i % 65536 == 65535 && expired())
+                    break;
+                m_path.lineTo(m_page.map(points[i]));
+            }
         }
         m_s.position = points.last();
         return;
@@ -878,8 +881,11 @@ void GdiContext::polyBezier(const QPolygonF &points, bool fromCurrent)
         path.moveTo(points[0]);
         i = 1;
     }
-    for (; i + 2 < points.size(); i += 3)
+    for (int curves = 1; i + 2 < points.size(); i += 3, ++curves) {
+        if (curves % 16384 == 0 && expired())
+            return;
         path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    }
     if (fromCurrent)
         m_s.position = path.currentPosition();
     if (recording()) {
@@ -904,6 +910,8 @@ void GdiContext::polyDraw(const QPolygonF &points, const QByteArray &types)
     QPainterPath path;
     path.moveTo(m_s.position);
     for (qsizetype i = 0; i < points.size() && i < types.size(); ++i) {
+        if (i % 65536 == 65535 && expired())
+            return;
         const int t = uchar(types[i]) & ~1;
         if (t == 6) {
             path.moveTo(points[i]);

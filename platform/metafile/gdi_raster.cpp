@@ -127,6 +127,8 @@ void GdiContext::blit(const Blit &b)
         image = image.convertToFormat(QImage::Format_ARGB32);
         const QRgb key = *b.transparent & 0xffffff;
         for (int y = 0; y < image.height(); ++y) {
+            if (y % 64 == 63 && expired())
+                return;
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 if ((line[x] & 0xffffff) == key)
