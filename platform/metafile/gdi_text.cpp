@@ -303,7 +303,8 @@ void GdiContext::text(const TextRun &run)
             m_painter.fillRect(QRectF(at.x(), at.y() + raw.underlinePosition(), width, thickness), m_s.textColor);
         if (f.strikeOut)
             m_painter.fillRect(QRectF(at.x(), at.y() - sized->ascent / 3, width, thickness), m_s.textColor);
-    } else {
+    } else if (!shown.empty()) {
+        // Qt cannot draw a run of no glyphs: culling may leave none.
         QGlyphRun glyphRun;
         glyphRun.setRawFont(raw);
         if (qsizetype(shown.size()) == count) {
