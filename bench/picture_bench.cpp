@@ -43,19 +43,6 @@ namespace lumbrix {
 
 namespace {
 
-/// One display through the picture service: measure, fit, render.
-bool displayOurs(const QString &path, QImage *out = nullptr)
-{
-    const auto size = measurePicture(path);
-    if (!size)
-        return false;
-    const Placement place = mainAreaPlacement(*size);
-    const auto image = renderPicture(path, place.drawSize, place.visible);
-    if (out && image)
-        *out = *image;
-    return image.ok();
-}
-
 /// One display the plain way: decode the whole picture, then scale it smoothly.
 bool displayPlain(const QString &path, QImage *out = nullptr)
 {
@@ -144,18 +131,6 @@ double djpegMs(const QString &path, int runs)
     return median(times);
 }
 
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 /// In a child process: the peak memory (KiB) one display adds to the process's idle memory.
 /// Libraries and plugins are loaded first by displaying a tiny picture the same way, then
 /// the kernel's peak counter is reset (clear_refs 5) and the display runs once.
@@ -170,10 +145,10 @@ int memoryChild(const QString &way, const QString &path, const QString &tiny)
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     const bool reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
     clear.close();
-    const qint64 idle = statusKiB("VmRSS:");
+    const qint64 idle = statusKiB(QStringLiteral("/proc/self/status"), "VmRSS:");
     if (!display(path))
         return 2;
-    const qint64 peak = statusKiB("VmHWM:");
+    const qint64 peak = statusKiB(QStringLiteral("/proc/self/status"), "VmHWM:");
     std::printf("%lld %lld %d\n", idle, peak, reset ? 1 : 0);
     return 0;
 }
@@ -667,6 +642,7 @@ void usage()
 {
     std::printf("usage: lumbrix_bench [--runs N] [--quality-only] [--list-folder DIR] [--list-count N] [--metafiles]\n"
                 "                     [--gif] PICTURE...\n"
+                "       lumbrix_bench --crafted DIR [--crafted-limit SECONDS] [--crafted-cap MIB]\n"
                 "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
 }
 
@@ -685,6 +661,8 @@ int main(int argc, char **argv)
     const QString self = args.takeFirst();
     if (args.value(0) == QLatin1String("--memory-child") && args.size() == 4)
         return memoryChild(args[1], args[2], args[3]);
+    if (args.value(0) == QLatin1String("--crafted-child") && args.size() == 3)
+        return craftedDisplayChild(args[1], args[2]);
     if (args.value(0) == QLatin1String("--list-once") && args.size() == 2) {
         const auto names = listMatchingFiles(args[1], QStringLiteral("*.bmp;*.jpg;*.jpeg;*.gif"));
         std::printf("%lld names\n", names ? qlonglong(names->size()) : -1LL);
@@ -697,6 +675,9 @@ int main(int argc, char **argv)
     QStringList pictures;
     bool metafiles = false;
     bool gif = false;
+    QString craftedFolder;
+    double craftedLimit = 120;
+    qint64 craftedCap = 6144;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--runs") && !args.isEmpty())
@@ -711,12 +692,20 @@ int main(int argc, char **argv)
             metafiles = true;
         else if (a == QLatin1String("--gif"))
             gif = true;
+        else if (a == QLatin1String("--crafted") && !args.isEmpty())
+            craftedFolder = args.takeFirst();
+        else if (a == QLatin1String("--crafted-limit") && !args.isEmpty())
+            craftedLimit = args.takeFirst().toDouble();
+        else if (a == QLatin1String("--crafted-cap") && !args.isEmpty())
+            craftedCap = args.takeFirst().toLongLong();
         else if (a.startsWith(QLatin1String("--"))) {
             usage();
             return 2;
         } else
             pictures.append(a);
     }
+    if (!craftedFolder.isEmpty())
+        return benchCraftedMetafiles(self, craftedFolder, craftedLimit, craftedCap);
     if (pictures.isEmpty() && listFolder.isEmpty() && !metafiles && !gif) {
         usage();
         return 2;

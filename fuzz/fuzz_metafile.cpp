@@ -1,5 +1,7 @@
 // libFuzzer target for the metafile player: each input is parsed and played as the display
-// does (fuzz/metafile_harness.h), straight from memory.
+// does (fuzz/metafile_harness.h), straight from memory. Built with LUMBRIX_FUZZ_LARGE, the
+// records of each input get the points, rectangles and rows their counts declare first
+// (declaredInFull), so small inputs stand for files of megabytes.
 
 #include <QGuiApplication>
 
@@ -25,7 +27,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+#ifdef LUMBRIX_FUZZ_LARGE
+    const QByteArray bytes
+        = lumbrix::fuzz::declaredInFull(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+#else
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+#endif
     const QString broken = lumbrix::fuzz::exerciseMetafile(bytes);
     if (!broken.isEmpty()) {
         std::fprintf(stderr, "broken promise: %s\n", qPrintable(broken));

@@ -1,7 +1,7 @@
 // Writes the fuzz targets' seed corpus (fuzz/seed_corpus.h) into a folder per target: all
 // seeds for the any-format target, and the BMP, icon and GIF seeds without the signature that
-// the BMP, icon and GIF targets put back before every input; and the metafile target's own
-// seeds (fuzz/metafile_seeds.h).
+// the BMP, icon and GIF targets put back before every input; and the metafile targets' own seeds
+// (fuzz/metafile_seeds.h), with records declaring large counts for the second one.
 //   lumbrix_fuzz_seeds OUTPUT-FOLDER
 
 #include <QCoreApplication>
@@ -38,8 +38,12 @@ int main(int argc, char **argv)
         if (bytes.startsWith("GIF89a"))
             write(QStringLiteral("gif"), name, bytes.mid(6));
     }
-    for (const auto &[name, bytes] : lumbrix::fuzz::metafileSeedCorpus())
+    for (const auto &[name, bytes] : lumbrix::fuzz::metafileSeedCorpus()) {
         write(QStringLiteral("metafile"), name, bytes);
+        write(QStringLiteral("metafile-large"), name, bytes);
+    }
+    for (const auto &[name, bytes] : lumbrix::fuzz::declaredCountSeeds())
+        write(QStringLiteral("metafile-large"), name, bytes);
     std::printf("%d seed files in %s\n", written, argv[1]);
     return written > 0 ? 0 : 1;
 }

@@ -423,4 +423,59 @@ inline QList<std::pair<QString, QByteArray>> metafileSeedCorpus()
     return seeds;
 }
 
+/// Seeds for the target that declares large counts (declaredInFull): records whose counts ask
+/// for far more points, rectangles or rows than they hold, which that target fills in.
+inline QList<std::pair<QString, QByteArray>> declaredCountSeeds()
+{
+    using namespace detail;
+    using lumbrix::test::EmfWriter;
+    using lumbrix::test::WmfWriter;
+    QList<std::pair<QString, QByteArray>> seeds;
+    const auto points = [](qint64 declared) {
+        return Fields().i32({0, 0, 1000, 1000, declared}).i16({0, 0, 500, 1000, 1000, 0});
+    };
+    const auto pen = Fields().i32({1, 0, 0, 0, 0, gdi::PsGeometric | gdi::PsDash, 20, 0, 0, 0, 0});
+    seeds.append({QStringLiteral("declared-path.emf"),
+        EmfWriter()
+            .record(emf::ExtCreatePen, pen)
+            .record(emf::SelectObject, {1})
+            .record(emf::BeginPath, QByteArray())
+            .record(emf::PolylineTo16, points(200'000))
+            .record(emf::EndPath, QByteArray())
+            .record(emf::WidenPath, QByteArray())
+            .record(emf::StrokeAndFillPath, {0, 0, 1000, 1000})
+            .finish()});
+    seeds.append({QStringLiteral("declared-polyline.emf"),
+        EmfWriter()
+            .record(emf::ExtCreatePen, pen)
+            .record(emf::SelectObject, {1})
+            .record(emf::Polyline16, points(2'000'000))
+            .finish()});
+    // one rectangle of a million
+    const QByteArray region = Fields().i32({32, 1, 1'000'000, 16, 0, 0, 1000, 1000}).i32({0, 0, 10, 10});
+    seeds.append({QStringLiteral("declared-region.emf"),
+        EmfWriter()
+            .record(emf::ExtSelectClipRgn, Fields().i32({48, gdi::RgnCopy}).bytes(region))
+            .record(emf::FillRgn, Fields().i32({0, 0, 1000, 1000, 48, 0x80000004}).bytes(region))
+            .finish()});
+    const QByteArray dib
+        = Fields().i32({40, 2000, 2000}).i16({1, 24}).i32({0, 0, 0, 0, 0, 0}).bytes(QByteArray(64, 'x'));
+    seeds.append({QStringLiteral("declared-bitmap.emf"),
+        EmfWriter()
+            .record(emf::StretchDiBits,
+                Fields()
+                    .i32({0, 0, 1000, 1000, 0, 0, 0, 0, 2000, 2000, 80, 40, 120, 64, 0, 0xcc0020, 1000, 1000})
+                    .bytes(dib))
+            .record(emf::CreateDibPatternBrushPt, Fields().i32({2, 0, 32, 40, 72, 64}).bytes(dib))
+            .record(emf::SelectObject, {2})
+            .rect({100, 100, 800, 800})
+            .finish()});
+    seeds.append({QStringLiteral("declared-polygon.wmf"),
+        WmfWriter()
+            .placeable({0, 0, 1000, 1000}, 1440)
+            .record(wmf::Polygon, {32767, 0, 0, 1000, 500, 0, 1000})
+            .finish()});
+    return seeds;
+}
+
 } // namespace lumbrix::fuzz

@@ -30,7 +30,6 @@ struct Codec;
 struct PictureFile::Opened {
     QFile file;
     const Codec *codec = nullptr;
-    PictureFile::Purpose purpose = PictureFile::Purpose::Drawing;
     PictureInfo info;
     // What one codec or another keeps between measuring and drawing.
     IconEntry icon;
@@ -193,9 +192,7 @@ Status measureMetafile(Opened &picture)
         return Status::failure(reason::tooMuchMemory(picture.file.size()));
     if (!picture.file.seek(0))
         return Status::failure(reason::cannotRead());
-    const auto keep
-        = picture.purpose == PictureFile::Purpose::Drawing ? metafile::Keep::Records : metafile::Keep::SizeOnly;
-    auto parsed = metafile::parseMetafile(picture.file.readAll(), keep);
+    auto parsed = metafile::parseMetafile(picture.file.readAll());
     if (!parsed)
         return parsed.status();
     const auto size = checkHiMetricSize(parsed->hiMetric.width(), parsed->hiMetric.height());
@@ -208,13 +205,6 @@ Status measureMetafile(Opened &picture)
 
 Result<QImage> renderMetafilePicture(Opened &picture, QSize drawSize, QRect visible)
 {
-    if (picture.purpose == PictureFile::Purpose::Measuring) {
-        // Opened only to be measured: its records were not kept.
-        const auto parsed = metafile::parseMetafile(picture.metafile->data);
-        if (!parsed)
-            return Result<QImage>::failure(parsed.error());
-        return metafile::renderMetafile(*parsed, drawSize, visible);
-    }
     return metafile::renderMetafile(*picture.metafile, drawSize, visible);
 }
 
@@ -263,11 +253,10 @@ int pixelsToHiMetric(int pixels)
 PictureFile::PictureFile() = default;
 PictureFile::~PictureFile() = default;
 
-Status PictureFile::open(const QString &path, Purpose purpose)
+Status PictureFile::open(const QString &path)
 {
     m_opened.reset();
     auto picture = std::make_unique<Opened>();
-    picture->purpose = purpose;
     const QFileInfo fileInfo(path);
     if (!fileInfo.exists())
         return Status::failure(reason::fileMissing());
@@ -318,7 +307,7 @@ Result<QImage> PictureFile::render(QSize drawSize, QRect visible)
 Result<QSize> measurePicture(const QString &path)
 {
     PictureFile picture;
-    const auto opened = picture.open(path, PictureFile::Purpose::Measuring);
+    const auto opened = picture.open(path);
     if (!opened)
         return Result<QSize>::failure(opened.error());
     return picture.naturalSize();

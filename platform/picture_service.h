@@ -22,16 +22,13 @@ int pixelsToHiMetric(int pixels);
 class PictureFile
 {
 public:
-    /// Whether the file will be drawn or only measured (a drawing then keeps no records).
-    enum class Purpose { Measuring, Drawing };
-
     PictureFile();
     ~PictureFile();
     Q_DISABLE_COPY_MOVE(PictureFile)
 
     /// Opens `path` afresh and reads what it says about itself. Only regular files are opened,
     /// so a pipe or a device that happens to carry a picture's name cannot block.
-    Status open(const QString &path, Purpose purpose = Purpose::Drawing);
+    Status open(const QString &path);
 
     /// The natural size in HiMetric, from the header alone (an icon's: of the image it shows).
     /// Photos report their upright size (EXIF orientation applied). Only after a successful

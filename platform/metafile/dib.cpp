@@ -1,5 +1,6 @@
 #include "platform/metafile/dib.h"
 
+#include "platform/metafile/playback_budget.h"
 #include "platform/metafile/record_reader.h"
 
 #include <QBuffer>
@@ -83,16 +84,40 @@ int field(quint32 pixel, quint32 mask)
     return int((value * 255 + max / 2) / max);
 }
 
-QImage decodeCompressedPayload(const DibHeader &h, const uchar *bits, qint64 bitsSize)
+/// The size a JPEG or PNG payload declares; invalid for one that is not there or too large.
+QSize payloadSize(const DibHeader &h, const uchar *bits, qint64 bitsSize)
 {
     QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(bits), qsizetype(bitsSize));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, h.compression == 4 ? "jpeg" : "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || qint64(size.width()) * size.height() > maxBitmapPixels)
+    const QSize size = QImageReader(&buffer, h.compression == 4 ? "jpeg" : "png").size();
+    return size.isValid() && qint64(size.width()) * size.height() <= maxBitmapPixels ? size : QSize();
+}
+
+QImage decodeCompressedPayload(const DibHeader &h, const uchar *bits, qint64 bitsSize)
+{
+    if (!payloadSize(h, bits, bitsSize).isValid())
         return QImage();
-    return reader.read();
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(bits), qsizetype(bitsSize));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, h.compression == 4 ? "jpeg" : "png").read();
+}
+
+qint64 rowBytes(const DibHeader &h)
+{
+    return ((qint64(h.width) * h.bitCount + 31) / 32) * 4;
+}
+
+/// The rows of an uncompressed bitmap that its data holds.
+int heldRows(const DibHeader &h, qint64 bitsSize)
+{
+    return int(std::min<qint64>(std::abs(h.height), std::max<qint64>(bitsSize, 0) / rowBytes(h)));
+}
+
+bool runLength(const DibHeader &h)
+{
+    return h.compression == 1 || h.compression == 2;
 }
 
 /// Expands RLE4 or RLE8 data into one palette index per byte, rows bottom-up as stored.
@@ -156,55 +181,87 @@ bool dibBottomUp(const uchar *info, qint64 available)
     return readHeader(info, available, h) && h.height > 0;
 }
 
-QImage decodeDib(const uchar *info, qint64 infoSize, const uchar *bits, qint64 bitsSize, bool keepAlpha)
+std::optional<DibCost> dibCost(const uchar *info, qint64 infoSize, const uchar *bits, qint64 bitsSize)
 {
     DibHeader h;
     if (!info || !bits || !readHeader(info, infoSize, h) || h.infoSize() > infoSize)
-        return QImage();
-    if (h.compression == 4 || h.compression == 5)
-        return decodeCompressedPayload(h, bits, bitsSize);
+        return std::nullopt;
+    qint64 pixels = 0;
+    if (h.compression == 4 || h.compression == 5) {
+        const QSize size = payloadSize(h, bits, bitsSize);
+        if (!size.isValid())
+            return std::nullopt;
+        // the decoder's own image besides the one it returns
+        pixels = qint64(size.width()) * size.height();
+        return DibCost {pixels, pixels * 8};
+    }
+    if (runLength(h)) {
+        // every pixel, as an index and then a colour
+        pixels = qint64(h.width) * std::abs(h.height);
+        return DibCost {pixels, pixels * 5};
+    }
+    pixels = qint64(h.width) * heldRows(h, bitsSize);
+    return DibCost {pixels, pixels * 4};
+}
+
+Dib decodeDib(
+    const uchar *info, qint64 infoSize, const uchar *bits, qint64 bitsSize, bool keepAlpha, PlaybackBudget *budget)
+{
+    DibHeader h;
+    if (!info || !bits || !readHeader(info, infoSize, h) || h.infoSize() > infoSize)
+        return Dib();
+    const int width = h.width, height = std::abs(h.height);
+    Dib dib;
+    dib.size = QSize(width, height);
+    if (h.compression == 4 || h.compression == 5) {
+        dib.rows = decodeCompressedPayload(h, bits, bitsSize);
+        dib.size = dib.rows.size();
+        return dib;
+    }
 
     QList<QRgb> palette(h.paletteEntries());
     const uchar *table = info + h.headerSize;
     const int entry = h.core ? 3 : 4;
     for (int i = 0; i < palette.size(); ++i)
         palette[i] = qRgb(table[i * entry + 2], table[i * entry + 1], table[i * entry]);
-
-    const int width = h.width, height = std::abs(h.height);
     const bool topDown = h.height < 0;
-    // Runs cover at most a few hundred pixels a byte, and blank rows two bytes each: a
-    // run-length bitmap far larger than its data would cost its whole size for nothing.
-    if ((h.compression == 1 || h.compression == 2) && qint64(width) * height > std::max<qint64>(bitsSize, 0) * 1024)
-        return QImage();
-    // AlphaBlend's pixels come premultiplied.
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-        return image;
-    image.fill(Qt::transparent);
-    const auto rowOf = [&](int stored) {
-        return topDown ? stored : height - 1 - stored;
-    };
     const auto color = [&](int index) {
         return index < palette.size() ? palette[index] : qRgb(0, 0, 0);
     };
 
-    if (h.compression == 1 || h.compression == 2) {
+    if (runLength(h)) {
+        // Runs cover at most a few hundred pixels a byte, and blank rows two bytes each: a
+        // run-length bitmap far larger than its data would cost its whole size for nothing.
+        if (qint64(width) * height > std::max<qint64>(bitsSize, 0) * 1024)
+            return Dib();
         if (h.bitCount != (h.compression == 1 ? 8 : 4) || topDown)
-            return QImage();
+            return Dib();
+        QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return Dib();
         std::vector<uchar> indexes;
         expandRle(h, bits, bitsSize, indexes);
         for (int y = 0; y < height; ++y) {
-            auto *out = reinterpret_cast<QRgb *>(image.scanLine(rowOf(y)));
+            auto *out = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - y));
             for (int x = 0; x < width; ++x)
                 out[x] = color(indexes[size_t(y) * size_t(width) + size_t(x)]);
         }
-        return image;
+        dib.rows = image;
+        return dib;
     }
     if (h.compression != 0 && h.compression != 3 && h.compression != 6)
-        return QImage();
+        return Dib();
 
-    const qint64 stride = ((qint64(width) * h.bitCount + 31) / 32) * 4;
-    const int rows = int(std::min<qint64>(height, bitsSize / stride));
+    // Only the rows the data holds: bottom-up, the last of the declared rows.
+    const qint64 stride = rowBytes(h);
+    const int rows = heldRows(h, bitsSize);
+    if (rows == 0)
+        return dib;
+    // AlphaBlend's pixels come premultiplied.
+    QImage image(width, rows, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return Dib();
+    dib.top = topDown ? 0 : height - rows;
     quint32 masks[4] = {h.masks[0], h.masks[1], h.masks[2], keepAlpha ? h.masks[3] : 0};
     if (h.compression == 0) {
         if (h.bitCount == 16) {
@@ -213,9 +270,13 @@ QImage decodeDib(const uchar *info, qint64 infoSize, const uchar *bits, qint64 b
             masks[0] = 0xff0000, masks[1] = 0xff00, masks[2] = 0xff, masks[3] = keepAlpha ? 0xff000000 : 0;
         }
     }
-    for (int y = 0; y < rows; ++y) {
+    int decoded = 0;
+    for (; decoded < rows; ++decoded) {
+        const int y = decoded;
+        if (budget && y % 64 == 63 && budget->expired())
+            break;
         const uchar *in = bits + y * stride;
-        auto *out = reinterpret_cast<QRgb *>(image.scanLine(rowOf(y)));
+        auto *out = reinterpret_cast<QRgb *>(image.scanLine(topDown ? y : rows - 1 - y));
         for (int x = 0; x < width; ++x) {
             switch (h.bitCount) {
             case 1:
@@ -243,7 +304,15 @@ QImage decodeDib(const uchar *info, qint64 infoSize, const uchar *bits, qint64 b
             }
         }
     }
-    return image;
+    // Stopped by the clock: what was decoded, as far as it goes.
+    if (decoded < rows) {
+        if (decoded == 0)
+            return dib;
+        image = topDown ? image.copy(0, 0, width, decoded) : image.copy(0, rows - decoded, width, decoded);
+        dib.top = topDown ? 0 : height - decoded;
+    }
+    dib.rows = image;
+    return dib;
 }
 
 } // namespace lumbrix::metafile

@@ -1,5 +1,6 @@
 // Playing EMF records: 32-bit coordinates, objects at the index the record names, bitmaps
 // and strings found through offsets from the record's start.
+#include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
 #include "platform/metafile/metafile_player.h"
@@ -7,8 +8,6 @@
 #include "platform/metafile/record_types.h"
 #include "platform/metafile/text_encoding.h"
 #include "platform/picture/decoding.h"
-
-#include <QRegion>
 
 #include <cmath>
 
@@ -18,31 +17,46 @@ using namespace gdi;
 
 namespace {
 
-QPolygonF readPoints(RecordReader &r, qint64 count, bool small)
+/// `count` points, when they are in the record and the budget can pay for reading them.
+QPolygonF readPoints(RecordReader &r, qint64 count, bool small, PlaybackBudget &budget)
 {
     QPolygonF points;
-    if (!r.has(count, small ? 4 : 8))
+    const int size = small ? 4 : 8;
+    if (!r.has(count, size) || !budget.spend(count * cost::point, count * qint64(sizeof(QPointF))))
         return points;
-    points.reserve(qsizetype(count));
-    for (qint64 i = 0; i < count; ++i)
-        points.append(small ? r.point16() : r.point32());
+    points.resize(qsizetype(count));
+    const uchar *p = r.bytesAt(r.position(), count * size);
+    for (qint64 i = 0; i < count; ++i, p += size) {
+        points[i]
+            = small ? QPointF(qint16(le16(p)), qint16(le16(p + 2))) : QPointF(qint32(le32(p)), qint32(le32(p + 4)));
+    }
+    r.skip(count * size);
     return points;
 }
 
 /// RGNDATA: a header, then its rectangles.
-std::optional<QPainterPath> readRegionData(RecordReader &r, qint64 bytes)
+std::optional<Region> readRegionData(RecordReader &r, qint64 bytes, GdiContext &dc)
 {
     if (bytes < 32 || !r.has(bytes, 1))
         return std::nullopt;
     const qsizetype end = r.position() + qsizetype(bytes);
     r.skip(8);
     const quint32 count = r.u32();
-    r.skip(4 + 16);
+    r.skip(4);
+    const QRectF box = r.rect32();
     if (!r.has(count, 16) || qint64(count) * 16 > bytes - 32)
         return std::nullopt;
+    // A region the budget cannot make is not read: its bounding box stands in.
+    if (!dc.budget().affordable(qint64(count) * cost::regionRect)
+        || !dc.budget().spend(count * cost::point, count * 16)) {
+        r.seek(end);
+        return Region::standingIn(box);
+    }
     QList<QRect> rects;
     rects.reserve(qsizetype(count));
     for (quint32 i = 0; i < count; ++i) {
+        if (i % 4096 == 4095 && dc.expired())
+            break;
         const QRectF rect = r.rect32();
         const bool sane
             = std::abs(rect.left()) < 1e8 && std::abs(rect.top()) < 1e8 && rect.width() < 1e8 && rect.height() < 1e8;
@@ -50,11 +64,7 @@ std::optional<QPainterPath> readRegionData(RecordReader &r, qint64 bytes)
             rects.append(QRect(int(rect.left()), int(rect.top()), int(rect.width()), int(rect.height())));
     }
     r.seek(end);
-    QRegion region;
-    region.setRects(rects.constData(), int(rects.size()));
-    QPainterPath path;
-    path.addRegion(region);
-    return path;
+    return dc.makeRegion(rects, box);
 }
 
 Font readLogFontW(RecordReader &r)
@@ -93,10 +103,14 @@ public:
     bool play(const Record &record);
 
 private:
-    QImage dib(
-        const RecordReader &r, quint32 offBmi, quint32 cbBmi, quint32 offBits, quint32 cbBits, bool alpha = false)
+    /// The bitmap at the offsets the record gives, decoded when the budget allows it.
+    Dib dib(const RecordReader &r, quint32 offBmi, quint32 cbBmi, quint32 offBits, quint32 cbBits, bool alpha = false)
     {
-        return decodeDib(r.bytesAt(offBmi, cbBmi), cbBmi, r.bytesAt(offBits, cbBits), cbBits, alpha);
+        const uchar *info = r.bytesAt(offBmi, cbBmi), *bits = r.bytesAt(offBits, cbBits);
+        const auto cost = dibCost(info, cbBmi, bits, cbBits);
+        if (!cost || !m_dc.budget().spend(cost->pixels * cost::decodedPixel, cost->bytes))
+            return Dib();
+        return decodeDib(info, cbBmi, bits, cbBits, alpha, &m_dc.budget());
     }
     bool textRecord(RecordReader &r, bool wide, bool poly);
     bool emrText(RecordReader &r, bool wide);
@@ -122,6 +136,9 @@ bool EmfPlayer::emrText(RecordReader &r, bool wide)
     const quint32 offDx = r.u32();
     if (!r.ok())
         return false;
+    // A string longer than the budget can lay out is left out before it is read.
+    if (!m_dc.budget().affordable(qint64(count) * cost::textCharacter))
+        return true;
     const qint64 charBytes = wide ? 2 : 1;
     const uchar *chars = r.bytesAt(offString, qint64(count) * charBytes);
     if (!chars)
@@ -181,6 +198,8 @@ bool EmfPlayer::smallText(RecordReader &r)
     const bool narrow = run.options & EtoSmallChars;
     if (!r.ok() || !r.has(count, narrow ? 1 : 2))
         return false;
+    if (!m_dc.budget().affordable(qint64(count) * cost::textCharacter))
+        return true;
     const uchar *chars = r.bytesAt(r.position(), count);
     if (!(run.options & EtoGlyphIndex)) {
         if (narrow) {
@@ -264,7 +283,7 @@ bool EmfPlayer::dibits(RecordReader &r, quint32 type)
     const uchar *info = r.bytesAt(offBmi, cbBmi);
     const bool bottomUp = info && dibBottomUp(info, cbBmi);
     // bottom-up bitmaps count source rows from the bottom
-    b.source = QRectF(sx, bottomUp ? double(b.image.height()) - sy - scy : sy, scx, scy);
+    b.source = QRectF(sx, bottomUp ? double(b.image.size.height()) - sy - scy : sy, scx, scy);
     b.dest = QRectF(x, y, cx, cy);
     m_dc.blit(b);
     return true;
@@ -292,10 +311,10 @@ bool EmfPlayer::region(RecordReader &r, quint32 type)
             m_dc.selectClipRegion(nullptr, mode);
             return r.ok();
         }
-        const auto path = readRegionData(r, bytes);
-        if (!path)
+        const auto region = readRegionData(r, bytes, m_dc);
+        if (!region)
             return false;
-        m_dc.selectClipRegion(&*path, mode);
+        m_dc.selectClipRegion(&region->path, mode);
         return true;
     }
     r.skip(16);
@@ -309,24 +328,26 @@ bool EmfPlayer::region(RecordReader &r, quint32 type)
         const qint32 w = r.i32();
         stroke = QSizeF(w, r.i32());
     }
-    const auto path = readRegionData(r, bytes);
-    if (!path)
+    const auto region = readRegionData(r, bytes, m_dc);
+    if (!region)
         return false;
-    const QPainterPath device = m_dc.toDevice(*path);
+    const auto device = region->boxOnly ? std::nullopt : m_dc.toDevice(region->path);
+    if (!device)
+        return true; // left out for its cost
     switch (type) {
     case emf::FillRgn:
         if (brush)
-            m_dc.fillRegion(device, *brush);
+            m_dc.fillRegion(*device, *brush);
         break;
     case emf::FrameRgn:
         if (brush)
-            m_dc.frameRegion(device, *brush, stroke);
+            m_dc.frameRegion(*device, *brush, stroke);
         break;
     case emf::PaintRgn:
-        m_dc.fillRegion(device, m_dc.state().brush);
+        m_dc.fillRegion(*device, m_dc.state().brush);
         break;
     default:
-        m_dc.invertRegion(device);
+        m_dc.invertRegion(*device);
     }
     return true;
 }
@@ -352,7 +373,17 @@ bool EmfPlayer::play(const Record &record)
         const bool small = type >= emf::PolyBezier16;
         const quint32 kind = small ? type - emf::PolyBezier16 + emf::PolyBezier : type;
         r.skip(16);
-        const QPolygonF points = readPoints(r, r.u32(), small);
+        const quint32 count = r.u32();
+        if (count > 0 && !m_dc.mayDraw(count)) {
+            // left out unread, but the current point moves on as it would have
+            const qint64 size = small ? 4 : 8;
+            if ((kind == emf::PolylineTo || kind == emf::PolyBezierTo) && r.has(count, size)) {
+                RecordReader last(r.bytesAt(r.position() + (count - 1) * size, size), size);
+                m_dc.moveTo(small ? last.point16() : last.point32());
+            }
+            break;
+        }
+        const QPolygonF points = readPoints(r, count, small, m_dc.budget());
         if (!r.ok())
             return false;
         switch (kind) {
@@ -383,6 +414,9 @@ bool EmfPlayer::play(const Record &record)
         const quint32 total = r.u32();
         if (!r.has(polys, 4) || !r.has(qint64(polys) * 4 + qint64(total) * (small ? 4 : 8), 1))
             return false;
+        // a shape of its own for each count, however few points it has
+        if (!m_dc.budget().spend(qint64(polys) * cost::point, qint64(polys) * (4 + qint64(sizeof(QPolygonF)))))
+            break;
         std::vector<quint32> counts(polys);
         qint64 sum = 0;
         for (quint32 &c : counts) {
@@ -391,10 +425,12 @@ bool EmfPlayer::play(const Record &record)
         }
         if (sum != total)
             return false;
+        if (!m_dc.mayDraw(total))
+            break;
         std::vector<QPolygonF> shapes;
         shapes.reserve(polys);
         for (quint32 c : counts)
-            shapes.push_back(readPoints(r, c, small));
+            shapes.push_back(readPoints(r, c, small, m_dc.budget()));
         if (type == emf::PolyPolygon || type == emf::PolyPolygon16)
             m_dc.polyPolygon(shapes);
         else
@@ -405,7 +441,9 @@ bool EmfPlayer::play(const Record &record)
     case emf::PolyDraw16: {
         r.skip(16);
         const quint32 count = r.u32();
-        const QPolygonF points = readPoints(r, count, type == emf::PolyDraw16);
+        if (!m_dc.mayDraw(count))
+            break;
+        const QPolygonF points = readPoints(r, count, type == emf::PolyDraw16, m_dc.budget());
         if (!r.ok() || !r.has(count, 1))
             return false;
         const QByteArray types(reinterpret_cast<const char *>(r.bytesAt(r.position(), count)), qsizetype(count));
@@ -555,13 +593,14 @@ bool EmfPlayer::play(const Record &record)
         Brush brush;
         brush.style = BsDibPatternPt;
         brush.color = QColor(0x80, 0x80, 0x80);
-        brush.pattern = dib(r, offBmi, cbBmi, offBits, cbBits);
-        if (type == emf::CreateMonoBrush && !brush.pattern.isNull()) {
-            // a monochrome brush takes the text and background colours
-            brush.pattern = brush.pattern.convertToFormat(QImage::Format_Mono);
-            brush.pattern.setColor(0, s.textColor.rgb());
-            brush.pattern.setColor(1, s.bkColor.rgb());
-        }
+        // kept as where its bitmap lies, and decoded when it paints
+        auto pattern = std::make_shared<Pattern>();
+        pattern->info = r.bytesAt(offBmi, cbBmi), pattern->infoSize = cbBmi;
+        pattern->bits = r.bytesAt(offBits, cbBits), pattern->bitsSize = cbBits;
+        // a monochrome brush takes the text and background colours
+        if (type == emf::CreateMonoBrush)
+            pattern->mono = std::pair(s.textColor.rgb(), s.bkColor.rgb());
+        brush.pattern = pattern;
         m_dc.createObject(index, brush);
         break;
     }
@@ -671,6 +710,10 @@ bool EmfPlayer::play(const Record &record)
         const quint32 nVertices = r.u32(), nShapes = r.u32(), mode = r.u32();
         if (!r.has(nVertices, 16) || mode > 2)
             return false;
+        // the vertices and the shapes, as read
+        if (!m_dc.budget().spend(
+                (qint64(nVertices) + nShapes) * cost::point, qint64(nVertices) * 32 + qint64(nShapes) * 12))
+            break;
         std::vector<std::pair<QPointF, QColor>> vertices;
         vertices.reserve(nVertices);
         for (quint32 i = 0; i < nVertices; ++i) {
@@ -698,13 +741,16 @@ bool EmfPlayer::play(const Record &record)
 
 } // namespace
 
-bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
+bool playEmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
 {
     EmfPlayer player(mf, dc);
     int n = 0;
-    for (const Record &record : mf.records) {
-        if (++n % 8 == 0 && deadline.hasExpired())
+    for (const Record &record : mf.records()) {
+        // Once not even reading a record fits the budget, nothing more is drawn.
+        if ((++n % 8 == 0 && budget.expired()) || budget.stopped() || !budget.spend(cost::record)) {
+            budget.stop();
             return false;
+        }
         // A damaged record is left out; its neighbours are bounded by their own sizes.
         player.play(record);
     }

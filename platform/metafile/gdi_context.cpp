@@ -1,9 +1,11 @@
 #include "platform/metafile/gdi_context.h"
 
+#include "platform/metafile/costs.h"
 #include "platform/metafile/record_types.h"
 
 #include <QLineF>
 #include <QPainterPathStroker>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +84,13 @@ QPainter::CompositionMode rop2Mode(int rop)
     }
 }
 
+QPainterPath boxPath(const QRectF &box)
+{
+    QPainterPath path;
+    path.addRect(box);
+    return path;
+}
+
 /// A hatch tile of `size` target pixels with one-pixel lines.
 QImage hatchTile(int hatch, int size, const QColor &color, const QColor &background)
 {
@@ -117,9 +126,10 @@ QPainterPath Clip::toPath() const
     return path;
 }
 
-GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target)
+GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target, PlaybackBudget &budget)
     : m_painter(painter)
     , m_mf(mf)
+    , m_budget(budget)
 {
     const QRectF frame = mf.frame.isValid() ? mf.frame : QRectF(0, 0, 1, 1);
     m_deviceToTarget = QTransform::fromTranslate(-frame.left(), -frame.top())
@@ -127,10 +137,12 @@ GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &targ
         * QTransform::fromTranslate(target.left(), target.top());
     QPaintDevice *device = painter.device();
     if (device && device->devType() != QInternal::Picture) {
-        m_visibleDevice = m_deviceToTarget.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        m_visibleTarget = QRectF(0, 0, device->width(), device->height());
+        m_visibleDevice = m_deviceToTarget.inverted().mapRect(m_visibleTarget);
         m_visibleDevice.adjust(-2, -2, 2, 2);
     } else {
-        m_visibleDevice = QRectF(-1e7, -1e7, 2e7, 2e7);
+        m_visibleTarget = QRectF(-1e7, -1e7, 2e7, 2e7);
+        m_visibleDevice = m_visibleTarget;
     }
     if (mf.kind == Kind::Wmf) {
         // A WMF is played as into a device whose units are the file's own: its window is
@@ -148,25 +160,46 @@ GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &targ
 // ---------------------------------------------------------------------------------------------
 // mapping
 
-void GdiContext::mappingChanged()
+QTransform pageTransform(const DcState &s, QPointF unitsPerMm)
 {
     double sx = 1, sy = 1;
-    const double mm = fixedModeMm(m_s.mapMode);
+    const double mm = fixedModeMm(s.mapMode);
     if (mm > 0) {
-        sx = mm * m_mf.unitsPerMm.x();
-        sy = -mm * m_mf.unitsPerMm.y(); // the fixed modes count y upwards
-    } else if (m_s.mapMode == MmIsotropic || m_s.mapMode == MmAnisotropic) {
-        sx = m_s.viewportExt.width() / m_s.windowExt.width();
-        sy = m_s.viewportExt.height() / m_s.windowExt.height();
-        if (m_s.mapMode == MmIsotropic) {
+        sx = mm * unitsPerMm.x();
+        sy = -mm * unitsPerMm.y(); // the fixed modes count y upwards
+    } else if (s.mapMode == MmIsotropic || s.mapMode == MmAnisotropic) {
+        sx = s.viewportExt.width() / s.windowExt.width();
+        sy = s.viewportExt.height() / s.windowExt.height();
+        if (s.mapMode == MmIsotropic) {
             const double m = std::min(std::abs(sx), std::abs(sy));
             sx = std::copysign(m, sx);
             sy = std::copysign(m, sy);
         }
     }
     const QTransform page(
-        sx, 0, 0, sy, m_s.viewportOrg.x() - m_s.windowOrg.x() * sx, m_s.viewportOrg.y() - m_s.windowOrg.y() * sy);
-    const QTransform candidate = m_s.world * page;
+        sx, 0, 0, sy, s.viewportOrg.x() - s.windowOrg.x() * sx, s.viewportOrg.y() - s.windowOrg.y() * sy);
+    return s.world * page;
+}
+
+void setMapMode(DcState &s, int mode, QPointF unitsPerMm)
+{
+    if (mode < MmText || mode > MmAnisotropic)
+        return;
+    s.mapMode = mode;
+    // The fixed modes set the extents to their own scale, which a later switch to an
+    // anisotropic mode starts from.
+    const double mm = fixedModeMm(mode);
+    if (mm > 0) {
+        s.windowExt = QSizeF(1000, 1000);
+        s.viewportExt = QSizeF(1000 * mm * unitsPerMm.x(), -1000 * mm * unitsPerMm.y());
+    } else if (mode == MmText) {
+        s.windowExt = s.viewportExt = QSizeF(1, 1);
+    }
+}
+
+void GdiContext::mappingChanged()
+{
+    const QTransform candidate = metafile::pageTransform(m_s, m_mf.unitsPerMm);
     if (usable(candidate) && usable(candidate * m_deviceToTarget)) {
         m_page = candidate;
         m_full = m_page * m_deviceToTarget;
@@ -175,18 +208,7 @@ void GdiContext::mappingChanged()
 
 void GdiContext::setMapMode(int mode)
 {
-    if (mode < MmText || mode > MmAnisotropic)
-        return;
-    m_s.mapMode = mode;
-    // The fixed modes set the extents to their own scale, which a later switch to an
-    // anisotropic mode starts from.
-    const double mm = fixedModeMm(mode);
-    if (mm > 0) {
-        m_s.windowExt = QSizeF(1000, 1000);
-        m_s.viewportExt = QSizeF(1000 * mm * m_mf.unitsPerMm.x(), -1000 * mm * m_mf.unitsPerMm.y());
-    } else if (mode == MmText) {
-        m_s.windowExt = m_s.viewportExt = QSizeF(1, 1);
-    }
+    metafile::setMapMode(m_s, mode, m_mf.unitsPerMm);
     mappingChanged();
 }
 
@@ -278,7 +300,7 @@ void GdiContext::selectObject(quint32 index)
     else if (const auto *font = std::get_if<Font>(o))
         m_s.font = *font;
     else if (const auto *region = std::get_if<Region>(o))
-        combineClip(toDevice(region->path), RgnCopy);
+        combineClip(toDeviceClip(region->path), RgnCopy);
 }
 
 void GdiContext::deleteObject(quint32 index)
@@ -457,16 +479,96 @@ QBrush GdiContext::qtBrush(const Brush &b) const
     case BsPattern:
     case BsDibPattern:
     case BsDibPatternPt: {
-        if (b.pattern.isNull())
+        if (!b.pattern)
             return QBrush(b.color);
-        QBrush brush(b.pattern);
-        // one pattern pixel to a device unit
-        brush.setTransform(m_deviceToTarget * m_painter.transform().inverted());
-        return brush;
+        makePattern(*b.pattern);
+        switch (b.pattern->made) {
+        case Pattern::Made::Tile: {
+            QBrush brush(b.pattern->image);
+            // one pattern pixel to a device unit
+            brush.setTransform(m_deviceToTarget * m_painter.transform().inverted());
+            return brush;
+        }
+        case Pattern::Made::Picture: {
+            QBrush brush(b.pattern->image);
+            brush.setTransform(m_painter.transform().inverted());
+            return brush;
+        }
+        case Pattern::Made::Empty:
+            return QBrush(Qt::NoBrush);
+        default:
+            return QBrush(b.color);
+        }
     }
     default:
         return QBrush(b.color);
     }
+}
+
+void GdiContext::makePattern(const Pattern &p) const
+{
+    if (p.made != Pattern::Made::NotYet)
+        return;
+    // Left out when the budget cannot pay for it: the brush then paints nothing.
+    p.made = Pattern::Made::Empty;
+    const auto cost = dibCost(p.info, p.infoSize, p.bits, p.bitsSize);
+    if (!cost) {
+        p.made = Pattern::Made::Damaged;
+        return;
+    }
+    if (!m_budget.spend(cost->pixels * cost::decodedPixel, cost->bytes))
+        return;
+    Dib tile = decodeDib(p.info, p.infoSize, p.bits, p.bitsSize, false, &m_budget);
+    if (tile.size.isEmpty()) {
+        p.made = Pattern::Made::Damaged;
+        return;
+    }
+    if (tile.isNull())
+        return; // the file holds none of its rows
+    if (p.mono) {
+        tile.rows = tile.rows.convertToFormat(QImage::Format_Mono);
+        tile.rows.setColor(0, p.mono->first);
+        tile.rows.setColor(1, p.mono->second);
+    }
+    const qint64 tilePixels = qint64(tile.size.width()) * tile.size.height();
+    if (tilePixels <= maxPatternPixels) {
+        if (!(p.kept = m_budget.keep(tilePixels * 4)))
+            return;
+        if (tile.rows.size() == tile.size) {
+            p.image = tile.rows;
+        } else {
+            // rows the file does not hold are transparent
+            p.image = QImage(tile.size, QImage::Format_ARGB32_Premultiplied);
+            p.image.fill(Qt::transparent);
+            QPainter(&p.image).drawImage(QPointF(0, tile.top), tile.rows);
+        }
+        p.made = Pattern::Made::Tile;
+        return;
+    }
+    // A tile larger than any real pattern is drawn once over the part of the picture that
+    // shows, at the size it shows: kept as that, not at its own size.
+    const double w = tile.size.width(), h = tile.size.height();
+    const QRectF v = m_visibleDevice;
+    const double columns = std::floor(v.right() / w) - std::floor(v.left() / w) + 1;
+    const double rows = std::floor(v.bottom() / h) - std::floor(v.top() / h) + 1;
+    const QSize size = m_visibleTarget.size().toSize();
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    if (!(columns * rows < 1e6) || !m_budget.spend(qint64(columns * rows) * 2'000 + bytes, 0)
+        || !(p.kept = m_budget.keep(bytes)))
+        return;
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        return;
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setTransform(m_deviceToTarget);
+    for (double x = std::floor(v.left() / w) * w; x <= v.right(); x += w) {
+        for (double y = std::floor(v.top() / h) * h; y <= v.bottom(); y += h)
+            painter.drawImage(QPointF(x, y + tile.top), tile.rows);
+    }
+    painter.end();
+    p.image = picture;
+    p.made = Pattern::Made::Picture;
 }
 
 void GdiContext::applyClip()
@@ -482,17 +584,31 @@ void GdiContext::applyClip()
     }
     setPainterTransform(m_deviceToTarget);
     if (c.active && meta.active) {
-        if (c.rect && meta.rect)
+        if (c.rect && meta.rect) {
             m_painter.setClipRect(*c.rect & *meta.rect);
-        else
-            m_painter.setClipPath(c.toPath().intersected(meta.toPath()));
+        } else {
+            const QPainterPath a = c.toPath(), b = meta.toPath();
+            clipTo(affordCombining(a, b) ? a.intersected(b) : a.intersected(boxPath(b.boundingRect())));
+        }
     } else {
         const Clip &one = c.active ? c : meta;
         if (one.rect)
             m_painter.setClipRect(*one.rect);
         else
-            m_painter.setClipPath(one.path);
+            clipTo(one.path);
     }
+}
+
+void GdiContext::clipTo(const QPainterPath &device)
+{
+    cost::Ink fill;
+    fill.fill = true;
+    fill.antialiased = false;
+    const qint64 work = cost::drawing(device, m_deviceToTarget, m_visibleTarget, fill);
+    if (m_budget.spend(work, device.elementCount() * cost::elementBytes))
+        m_painter.setClipPath(device);
+    else
+        m_painter.setClipRect(device.boundingRect());
 }
 
 void GdiContext::setPainterTransform(const QTransform &transform)
@@ -515,6 +631,12 @@ bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform, co
         return false;
     applyClip();
     setPainterTransform(painterTransform ? *painterTransform : transform);
+    // A hatched brush makes its tile each time it paints, up to 256 pixels a side.
+    if (fill && m_s.brush.style == BsHatched) {
+        const double side = std::clamp(8 * std::sqrt(std::abs(m_deviceToTarget.determinant())), 8.0, 256.0);
+        if (!m_budget.spend(qint64(side * side) * cost::hatchPixel))
+            return false;
+    }
     QPen pen = stroke ? qtPen(transform) : QPen(Qt::NoPen);
     QBrush brush = !fill             ? QBrush(Qt::NoBrush)
         : m_s.brush.style == BsSolid ? solidBrush(m_s.brush.color)
@@ -539,14 +661,77 @@ bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform, co
     return pen.style() != Qt::NoPen || brush.style() != Qt::NoBrush;
 }
 
+bool GdiContext::growPath(qint64 elements)
+{
+    if (m_pathDropped)
+        return false;
+    if (elements > maxPathElements - m_pathElements || !m_budget.spend(elements * cost::pathElement)) {
+        m_path = QPainterPath();
+        m_pathElements = 0;
+        m_pathDropped = true;
+        return false;
+    }
+    m_pathElements += elements;
+    return true;
+}
+
 void GdiContext::addToPath(const QPainterPath &logical)
 {
-    m_pathElements += logical.elementCount();
-    if (m_pathElements > maxPathElements) {
-        abortPath();
-        return;
+    if (growPath(logical.elementCount()))
+        m_path.addPath(m_page.map(logical));
+}
+
+namespace {
+
+/// The painter's pen, brush and antialiasing, as the estimates see them.
+cost::Ink inkOf(const QPainter &painter)
+{
+    cost::Ink ink;
+    ink.fill = painter.brush().style() != Qt::NoBrush;
+    ink.antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    const QPen &pen = painter.pen();
+    if (pen.style() == Qt::NoPen)
+        return ink;
+    // Pens are cosmetic: their width is in target pixels, their dashes in widths.
+    ink.pen = std::max(pen.widthF(), 1.0);
+    if (pen.style() != Qt::SolidLine) {
+        for (qreal d : pen.dashPattern())
+            ink.dashPeriod += d * ink.pen;
+        ink.dashPeriod = std::max(ink.dashPeriod, 1.0);
     }
-    m_path.addPath(m_page.map(logical));
+    return ink;
+}
+
+} // namespace
+
+bool GdiContext::afford(const QPainterPath &shape)
+{
+    // Estimating goes over every point: paid for even when the drawing is left out.
+    if (!m_budget.spend(shape.elementCount() * cost::point))
+        return false;
+    const cost::Ink ink = inkOf(m_painter);
+    const qint64 bytes = shape.elementCount() * cost::elementBytes * (ink.pen > 1 ? cost::widenedGrowth : 2);
+    return m_budget.spend(cost::drawing(shape, m_painter.transform(), m_visibleTarget, ink), bytes);
+}
+
+bool GdiContext::afford(const QPolygonF &shape, bool closed)
+{
+    if (!m_budget.spend(shape.size() * cost::point))
+        return false;
+    const cost::Ink ink = inkOf(m_painter);
+    const qint64 bytes = shape.size() * cost::elementBytes * (ink.pen > 1 ? cost::widenedGrowth : 2);
+    return m_budget.spend(cost::drawing(shape, closed, m_painter.transform(), m_visibleTarget, ink), bytes);
+}
+
+bool GdiContext::affordCombining(const QPainterPath &a, const QPainterPath &b)
+{
+    // Past this, even counting the edges that may cross takes too long.
+    constexpr int maxCounted = 200'000;
+    if (a.elementCount() > maxCounted || b.elementCount() > maxCounted)
+        return false;
+    // what the operation keeps of each edge while it works
+    const qint64 bytes = (a.elementCount() + b.elementCount()) * 10 * cost::elementBytes;
+    return m_budget.spend(cost::combining(a, b, m_budget.workLeft()), bytes);
 }
 
 void GdiContext::drawShape(const QPainterPath &logical, bool stroke, bool fill)
@@ -555,7 +740,7 @@ void GdiContext::drawShape(const QPainterPath &logical, bool stroke, bool fill)
         addToPath(logical);
         return;
     }
-    if (!prepare(stroke, fill, m_full))
+    if (!prepare(stroke, fill, m_full) || !afford(logical))
         return;
     QPainterPath path = logical;
     path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
@@ -575,18 +760,20 @@ QRectF GdiContext::insideFrame(const QRectF &box) const
 void GdiContext::moveTo(QPointF p)
 {
     m_s.position = p;
-    if (recording())
+    if (recording() && growPath(1))
         m_path.moveTo(m_page.map(p));
 }
 
 void GdiContext::lineTo(QPointF p)
 {
     if (recording()) {
-        if (m_path.elementCount() == 0)
-            m_path.moveTo(m_page.map(m_s.position));
-        m_path.lineTo(m_page.map(p));
-        ++m_pathElements;
-    } else if (prepare(true, false, m_full)) {
+        const bool start = m_path.elementCount() == 0;
+        if (growPath(start ? 2 : 1)) {
+            if (start)
+                m_path.moveTo(m_page.map(m_s.position));
+            m_path.lineTo(m_page.map(p));
+        }
+    } else if (prepare(true, false, m_full) && afford(QPolygonF {m_s.position, p}, false)) {
         m_painter.drawLine(QLineF(m_s.position, p));
     }
     m_s.position = p;
@@ -600,7 +787,7 @@ void GdiContext::polyline(const QPolygonF &points)
         QPainterPath path;
         path.addPolygon(points);
         addToPath(path);
-    } else if (prepare(true, false, m_full)) {
+    } else if (prepare(true, false, m_full) && afford(points, false)) {
         m_painter.drawPolyline(points);
     }
 }
@@ -609,14 +796,23 @@ void GdiContext::polylineTo(const QPolygonF &points)
 {
     if (points.isEmpty())
         return;
+    if (recording()) {
+        const bool start = m_path.elementCount() == 0;
+        if (growPath(points.size() + (start ? 1 : 0))) {
+            if (start)
+                m_path.moveTo(m_page.map(m_s.position));
+            for (qsizetype i = 0; i < points.size(); ++i) {
+                if (i % 65536 == 65535 && expired())
+                    break;
+                m_path.lineTo(m_page.map(points[i]));
+            }
+        }
+        m_s.position = points.last();
+        return;
+    }
     QPolygonF all;
     all.reserve(points.size() + 1);
     all << m_s.position << points;
-    if (recording()) {
-        for (const QPointF &p : points)
-            lineTo(p);
-        return;
-    }
     polyline(all);
     m_s.position = points.last();
 }
@@ -630,13 +826,18 @@ void GdiContext::polygon(const QPolygonF &points)
         path.addPolygon(points);
         path.closeSubpath();
         addToPath(path);
-    } else if (prepare(true, true, m_full)) {
+    } else if (prepare(true, true, m_full) && afford(points, true)) {
         m_painter.drawPolygon(points, m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
     }
 }
 
 void GdiContext::polyPolygon(const std::vector<QPolygonF> &polygons)
 {
+    qint64 points = 0;
+    for (const QPolygonF &p : polygons)
+        points += p.size() + 1;
+    if (!m_budget.spend(points * cost::point, points * cost::elementBytes))
+        return;
     QPainterPath path;
     for (const QPolygonF &p : polygons) {
         path.addPolygon(p);
@@ -651,8 +852,25 @@ void GdiContext::polyPolyline(const std::vector<QPolygonF> &polylines)
         polyline(p);
 }
 
+bool GdiContext::mayDraw(qint64 points)
+{
+    if (recording()) {
+        if (!m_pathDropped && points > maxPathElements - m_pathElements)
+            growPath(points);
+        return !m_pathDropped;
+    }
+    return m_budget.affordable(points * cost::drawnPoint);
+}
+
 void GdiContext::polyBezier(const QPolygonF &points, bool fromCurrent)
 {
+    if (recording() && !growPath(points.size() + 1)) {
+        if (fromCurrent && !points.isEmpty())
+            m_s.position = points.last();
+        return;
+    }
+    if (!m_budget.spend(points.size() * cost::point, points.size() * cost::elementBytes))
+        return;
     QPainterPath path;
     qsizetype i = 0;
     if (fromCurrent) {
@@ -663,18 +881,21 @@ void GdiContext::polyBezier(const QPolygonF &points, bool fromCurrent)
         path.moveTo(points[0]);
         i = 1;
     }
-    for (; i + 2 < points.size(); i += 3)
+    for (int curves = 1; i + 2 < points.size(); i += 3, ++curves) {
+        if (curves % 16384 == 0 && expired())
+            return;
         path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    }
     if (fromCurrent)
         m_s.position = path.currentPosition();
     if (recording()) {
+        // room for these elements was made above
+        path = m_page.map(path);
         if (fromCurrent && m_path.elementCount() > 0) {
-            path = m_page.map(path);
             for (int e = 1; e + 2 < path.elementCount(); e += 3)
                 m_path.cubicTo(path.elementAt(e), path.elementAt(e + 1), path.elementAt(e + 2));
-            m_pathElements += path.elementCount();
         } else {
-            addToPath(path);
+            m_path.addPath(path);
         }
         return;
     }
@@ -684,9 +905,13 @@ void GdiContext::polyBezier(const QPolygonF &points, bool fromCurrent)
 void GdiContext::polyDraw(const QPolygonF &points, const QByteArray &types)
 {
     // PT_MOVETO 6, PT_LINETO 2, PT_BEZIERTO 4, PT_CLOSEFIGURE 1
+    if (!m_budget.spend(points.size() * cost::point, points.size() * 2 * cost::elementBytes))
+        return;
     QPainterPath path;
     path.moveTo(m_s.position);
     for (qsizetype i = 0; i < points.size() && i < types.size(); ++i) {
+        if (i % 65536 == 65535 && expired())
+            return;
         const int t = uchar(types[i]) & ~1;
         if (t == 6) {
             path.moveTo(points[i]);
@@ -716,15 +941,20 @@ void GdiContext::rectangle(const QRectF &box)
         const int style = m_s.brush.style;
         static const QTransform identity;
         const bool plain = m_full.type() <= QTransform::TxScale && (style == BsSolid || style == BsNull);
+        const QRectF shown = m_full.mapRect(r);
         if (!prepare(true, true, m_full, plain ? &identity : nullptr))
+            return;
+        const QPen &pen = m_painter.pen();
+        const bool pixels = plain && pen.style() == Qt::SolidLine && pen.widthF() == 1 && m_s.rop2 == R2CopyPen;
+        const QRectF area = shown & m_visibleTarget;
+        if (pixels ? !m_budget.spend(5 * cost::plainFill + qint64(area.width() * area.height()) * cost::areaPixel)
+                   : !afford(QPolygonF(plain ? shown : r), true))
             return;
         if (!plain) {
             m_painter.drawRect(r);
             return;
         }
-        const QRectF shown = m_full.mapRect(r);
-        const QPen &pen = m_painter.pen();
-        if (pen.style() == Qt::SolidLine && pen.widthF() == 1 && m_s.rop2 == R2CopyPen) {
+        if (pixels) {
             // A one-pixel frame and its inside, as whole pixels: Qt fills rectangles
             // several times faster than it strokes them.
             // Edges far outside any picture are pulled in, to stay within whole-pixel range.
@@ -765,7 +995,7 @@ void GdiContext::ellipse(const QRectF &box)
         QPainterPath path;
         path.addEllipse(r);
         addToPath(path);
-    } else if (prepare(true, true, m_full)) {
+    } else if (prepare(true, true, m_full) && afford(QPolygonF(r), true)) {
         m_painter.drawEllipse(r);
     }
 }
@@ -840,7 +1070,7 @@ void GdiContext::angleArc(QPointF center, double radius, double startDegrees, do
 
 void GdiContext::setPixel(QPointF p, const QColor &color)
 {
-    if (recording())
+    if (recording() || !m_budget.spend(cost::plainFill))
         return;
     applyClip();
     setPainterTransform(m_deviceToTarget);
@@ -857,6 +1087,7 @@ void GdiContext::beginPath()
     m_recording = true;
     m_path = QPainterPath();
     m_pathElements = 0;
+    m_pathDropped = false;
 }
 
 void GdiContext::endPath()
@@ -866,7 +1097,7 @@ void GdiContext::endPath()
 
 void GdiContext::closeFigure()
 {
-    if (recording())
+    if (recording() && growPath(1))
         m_path.closeSubpath();
 }
 
@@ -875,6 +1106,7 @@ void GdiContext::abortPath()
     m_recording = false;
     m_path = QPainterPath();
     m_pathElements = 0;
+    m_pathDropped = false;
 }
 
 void GdiContext::strokePath()
@@ -883,7 +1115,8 @@ void GdiContext::strokePath()
     if (prepare(true, false, m_deviceToTarget)) {
         // the pen's width stays in logical units
         m_painter.setPen(qtPen(m_full));
-        m_painter.drawPath(m_path);
+        if (afford(m_path))
+            m_painter.drawPath(m_path);
     }
     abortPath();
 }
@@ -891,7 +1124,7 @@ void GdiContext::strokePath()
 void GdiContext::fillPath()
 {
     m_recording = false;
-    if (prepare(false, true, m_deviceToTarget)) {
+    if (prepare(false, true, m_deviceToTarget) && afford(m_path)) {
         m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
         m_painter.drawPath(m_path);
     }
@@ -904,7 +1137,8 @@ void GdiContext::strokeAndFillPath()
     if (prepare(true, true, m_deviceToTarget)) {
         m_painter.setPen(qtPen(m_full));
         m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-        m_painter.drawPath(m_path);
+        if (afford(m_path))
+            m_painter.drawPath(m_path);
     }
     abortPath();
 }
@@ -913,7 +1147,9 @@ void GdiContext::selectClipPath(int mode)
 {
     m_recording = false;
     m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    combineClip(m_path.simplified(), mode);
+    // Simplifying costs more than linear time in the edges that cross: a path the budget
+    // cannot simplify is taken as it is, which its fill rule clips by just the same.
+    combineClip(affordCombining(m_path, QPainterPath()) ? m_path.simplified() : m_path, mode);
     abortPath();
 }
 
@@ -921,19 +1157,43 @@ void GdiContext::flattenPath()
 {
     if (m_path.isEmpty())
         return;
+    // Each curve becomes a few lines, more the longer it is: a path that would grow past
+    // what a bracket may hold is left as it is.
+    qint64 lines = 0;
+    for (int i = 0; i < m_path.elementCount(); ++i) {
+        const QPainterPath::Element &e = m_path.elementAt(i);
+        if (e.isCurveTo() && i > 0 && i + 2 < m_path.elementCount()) {
+            const QPainterPath::Element &a = m_path.elementAt(i - 1), &b = m_path.elementAt(i + 2);
+            const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(e.x - a.x, e.y - a.y);
+            lines += qint64(std::clamp(std::sqrt(std::isfinite(length) ? length : 0.0), 1.0, 512.0));
+            i += 2;
+        } else {
+            ++lines;
+        }
+    }
+    if (lines > maxPathElements || !m_budget.spend(lines * cost::pathElement, lines * cost::elementBytes * 2))
+        return;
     QPainterPath flat;
     for (const QPolygonF &p : m_path.toSubpathPolygons())
         flat.addPolygon(p);
     m_path = flat;
+    m_pathElements = m_path.elementCount();
 }
 
 void GdiContext::widenPath()
 {
     if (m_path.isEmpty())
         return;
+    // Widening makes several elements of each: a path that would grow past what a bracket
+    // may hold, or that the budget cannot pay for, is left as it is.
+    const qint64 elements = m_path.elementCount();
+    const qint64 widened = elements * cost::widenedGrowth;
+    if (widened > maxPathElements || !m_budget.spend(elements * cost::widenedElement, widened * cost::elementBytes * 2))
+        return;
     QPainterPathStroker stroker;
     stroker.setWidth(std::max(1.0, std::min(m_s.pen.width * std::sqrt(std::abs(m_page.determinant())), 1e6)));
     m_path = stroker.createStroke(m_path);
+    m_pathElements = m_path.elementCount();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -947,6 +1207,7 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
         c.active = true;
         c.rect = rect;
         c.path = device;
+        keepClip(c);
         return;
     }
     // No clip is the whole device, of which only the visible part matters.
@@ -961,16 +1222,15 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
     }
     QPainterPath current = c.toPath();
     QPainterPath incoming = device;
-    // Combining shapes costs far more than linear time in their size: past this many
-    // elements a shape stands in by its bounding box.
-    constexpr int maxCombined = 20000;
-    if (current.elementCount() > maxCombined) {
-        current = QPainterPath();
-        current.addRect(c.toPath().boundingRect());
-    }
-    if (incoming.elementCount() > maxCombined) {
-        incoming = QPainterPath();
-        incoming.addRect(device.boundingRect());
+    // Combining shapes costs far more than linear time in the edges that may cross: where the
+    // budget cannot pay for it, the larger shape, then both, stand in by their bounding boxes.
+    if (!affordCombining(current, incoming)) {
+        QPainterPath &larger = current.elementCount() > incoming.elementCount() ? current : incoming;
+        larger = boxPath(larger.boundingRect());
+        if (!affordCombining(current, incoming)) {
+            current = boxPath(current.boundingRect());
+            incoming = boxPath(incoming.boundingRect());
+        }
     }
     c.rect.reset();
     switch (mode) {
@@ -989,6 +1249,14 @@ void GdiContext::combineClip(const QPainterPath &device, int mode, const std::op
     default:
         break;
     }
+    keepClip(c);
+}
+
+void GdiContext::keepClip(Clip &clip)
+{
+    clip.kept = m_budget.keep(clip.path.elementCount() * cost::elementBytes);
+    if (!clip.kept && !clip.path.isEmpty())
+        clip.path = boxPath(clip.path.boundingRect());
 }
 
 void GdiContext::intersectClipRect(const QRectF &logical)
@@ -1026,7 +1294,10 @@ void GdiContext::offsetClip(QPointF logical)
     const QPointF d = m_page.map(logical) - m_page.map(QPointF(0, 0));
     if (m_s.clip.rect)
         m_s.clip.rect->translate(d);
+    if (!m_budget.spend(m_s.clip.path.elementCount() * cost::point, m_s.clip.path.elementCount() * cost::elementBytes))
+        return;
     m_s.clip.path.translate(d);
+    keepClip(m_s.clip);
     m_clipDirty = true;
 }
 
@@ -1037,8 +1308,11 @@ void GdiContext::setMetaRegion()
     if (!m_s.metaRegion.active) {
         m_s.metaRegion = m_s.clip;
     } else {
-        m_s.metaRegion.path = m_s.metaRegion.toPath().intersected(m_s.clip.toPath());
+        const QPainterPath meta = m_s.metaRegion.toPath(), clip = m_s.clip.toPath();
+        m_s.metaRegion.path
+            = affordCombining(meta, clip) ? meta.intersected(clip) : meta.intersected(boxPath(clip.boundingRect()));
         m_s.metaRegion.rect.reset();
+        keepClip(m_s.metaRegion);
     }
     m_s.clip = Clip();
     m_clipDirty = true;
@@ -1047,13 +1321,44 @@ void GdiContext::setMetaRegion()
 // ---------------------------------------------------------------------------------------------
 // regions
 
+Region GdiContext::makeRegion(const QList<QRect> &rects, const QRectF &box)
+{
+    // A rectangle becomes five elements of a path, kept while the region lives.
+    const qint64 n = rects.size();
+    Region region;
+    if (m_budget.spend(n * cost::regionRect, n * 16) && (region.kept = m_budget.keep(n * 5 * cost::elementBytes))) {
+        QRegion r;
+        r.setRects(rects.constData(), int(n));
+        region.path.addRegion(r);
+        return region;
+    }
+    return Region::standingIn(box);
+}
+
+std::optional<QPainterPath> GdiContext::toDevice(const QPainterPath &logical)
+{
+    const qint64 n = logical.elementCount();
+    if (!m_budget.spend(n * cost::point, n * cost::elementBytes))
+        return std::nullopt;
+    return m_page.map(logical);
+}
+
+QPainterPath GdiContext::toDeviceClip(const QPainterPath &logical)
+{
+    if (auto device = toDevice(logical))
+        return *device;
+    QPainterPath box;
+    box.addRect(m_page.mapRect(logical.boundingRect()));
+    return box;
+}
+
 void GdiContext::fillRegion(const QPainterPath &device, const Brush &brush)
 {
     const Brush selected = m_s.brush;
     const int style = m_s.pen.style;
     m_s.brush = brush;
     m_s.pen.style = PsNull;
-    if (prepare(false, true, m_deviceToTarget))
+    if (prepare(false, true, m_deviceToTarget) && afford(device))
         m_painter.drawPath(device);
     m_s.brush = selected;
     m_s.pen.style = style;
@@ -1062,19 +1367,27 @@ void GdiContext::fillRegion(const QPainterPath &device, const Brush &brush)
 void GdiContext::frameRegion(const QPainterPath &device, const Brush &brush, QSizeF logicalStroke)
 {
     const QPointF stroke = m_page.map(QPointF(logicalStroke.width(), logicalStroke.height())) - m_page.map(QPointF());
+    const qint64 elements = device.elementCount();
+    if (!m_budget.spend(elements * cost::widenedElement, elements * cost::widenedGrowth * cost::elementBytes * 2))
+        return;
     QPainterPathStroker stroker;
     stroker.setWidth(std::clamp(std::max(std::abs(stroke.x()), std::abs(stroke.y())) * 2, 1.0, 1e4));
     const QPainterPath frame = stroker.createStroke(device);
-    // the frame lies inside the region; large regions skip that costly trim
-    fillRegion(device.elementCount() > 20000 ? frame : frame.intersected(device), brush);
+    // the frame lies inside the region; where the budget cannot pay for that trim, it is left
+    fillRegion(affordCombining(frame, device) ? frame.intersected(device) : frame, brush);
 }
 
 void GdiContext::invertRegion(const QPainterPath &device)
 {
     applyClip();
     setPainterTransform(m_deviceToTarget);
-    m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     setAntialiasing(false);
+    cost::Ink fill;
+    fill.fill = true;
+    fill.antialiased = false;
+    if (!m_budget.spend(cost::drawing(device, m_deviceToTarget, m_visibleTarget, fill)))
+        return;
+    m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
     m_painter.fillPath(device, Qt::black);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/metafile/dib.h"
 #include "platform/metafile/metafile.h"
+#include "platform/metafile/playback_budget.h"
 
 #include <QColor>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QPainter>
@@ -26,6 +27,9 @@ inline constexpr int maxHandles = 65536;
 inline constexpr int maxSaveDepth = 1024;
 /// The most elements a path bracket may collect.
 inline constexpr int maxPathElements = 1'000'000;
+/// Pattern brush tiles up to this many pixels are painted from as they are; a larger tile is
+/// drawn once over the whole picture instead, at the size it shows.
+inline constexpr qint64 maxPatternPixels = 1 << 20;
 
 struct Pen {
     bool operator==(const Pen &) const = default;
@@ -37,11 +41,30 @@ struct Pen {
     bool cosmetic() const { return width <= 0 || cosmeticType; }
 };
 
+/// The bitmap of a pattern brush, shared by the brush's copies. It is decoded when the brush
+/// first paints, from the file's bytes, which stay put while it plays.
+struct Pattern {
+    const uchar *info = nullptr;
+    qint64 infoSize = 0;
+    const uchar *bits = nullptr;
+    qint64 bitsSize = 0;
+    /// A monochrome brush's colours, for its clear and its set bits.
+    std::optional<std::pair<QRgb, QRgb>> mono;
+
+    /// What the first use made of it.
+    enum class Made { NotYet, Damaged, Empty, Tile, Picture };
+    mutable Made made = Made::NotYet;
+    /// The tile, one pixel a device unit; or the pattern over the whole visible picture, one
+    /// pixel a target pixel.
+    mutable QImage image;
+    mutable PlaybackBudget::Kept kept;
+};
+
 struct Brush {
     int style = 0; ///< BS_* style
     QColor color = Qt::white;
     int hatch = 0;
-    QImage pattern; ///< for pattern brushes
+    std::shared_ptr<const Pattern> pattern; ///< for pattern brushes
 };
 
 struct Font {
@@ -61,6 +84,18 @@ struct Font {
 /// A region, in logical units for the WMF object and in device units for EMF records.
 struct Region {
     QPainterPath path;
+    /// Too costly to make: `path` is only the region's bounding box, which clips in its place
+    /// but paints nothing.
+    bool boxOnly = false;
+    PlaybackBudget::Kept kept; ///< the memory of `path`, while the region lives
+    /// A region that stands in by its bounding box `box`.
+    static Region standingIn(const QRectF &box)
+    {
+        Region region;
+        region.path.addRect(box.normalized());
+        region.boxOnly = true;
+        return region;
+    }
 };
 
 using Object = std::variant<std::monostate, Pen, Brush, Font, Region>;
@@ -70,6 +105,7 @@ struct Clip {
     bool active = false;
     std::optional<QRectF> rect; ///< set while the area is a plain rectangle
     QPainterPath path;
+    PlaybackBudget::Kept kept; ///< the memory of `path`, shared with the states that saved it
     QPainterPath toPath() const;
 };
 
@@ -97,6 +133,12 @@ struct DcState {
     double charExtra = 0;
 };
 
+/// The mapping of `s` from logical units to device units, its world transform included;
+/// `unitsPerMm` fixes the scale of the fixed mapping modes.
+QTransform pageTransform(const DcState &s, QPointF unitsPerMm);
+/// SetMapMode: the fixed modes also set the extents to their own scale.
+void setMapMode(DcState &s, int mode, QPointF unitsPerMm);
+
 /// One string of a text record.
 struct TextRun {
     QPointF reference;
@@ -109,8 +151,8 @@ struct TextRun {
 
 /// One bitmap record.
 struct Blit {
-    QImage image; ///< null for records that only paint with the brush or a fixed colour
-    QRectF source; ///< pixels of `image`
+    Dib image; ///< null for records that only paint with the brush or a fixed colour
+    QRectF source; ///< pixels of the declared `image`
     QRectF dest; ///< logical units
     quint32 rop = 0xcc0020;
     int constantAlpha = 255; ///< AlphaBlend's SourceConstantAlpha
@@ -125,8 +167,9 @@ enum class ArcKind { Arc, Chord, Pie, ArcTo };
 class GdiContext
 {
 public:
-    /// Maps `frame` (device units) of `mf` onto `target` (painter coordinates).
-    GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target);
+    /// Maps `frame` (device units) of `mf` onto `target` (painter coordinates); what it draws
+    /// is paid for from `budget`.
+    GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target, PlaybackBudget &budget);
 
     DcState &state() { return m_s; }
     const DcState &state() const { return m_s; }
@@ -166,6 +209,10 @@ public:
     void polyPolyline(const std::vector<QPolygonF> &polylines);
     void polyBezier(const QPolygonF &points, bool fromCurrent);
     void polyDraw(const QPolygonF &points, const QByteArray &types);
+    /// Whether a record of `points` points may be drawn, or added to the path bracket, at all:
+    /// false when even the least they cost is more than the budget has left, or more than the
+    /// bracket can hold (the path is then dropped). The record is then left out unread.
+    bool mayDraw(qint64 points);
     void rectangle(const QRectF &box);
     void roundRect(const QRectF &box, QSizeF corner);
     void ellipse(const QRectF &box);
@@ -197,8 +244,12 @@ public:
     void fillRegion(const QPainterPath &device, const Brush &brush);
     void frameRegion(const QPainterPath &device, const Brush &brush, QSizeF logicalStroke);
     void invertRegion(const QPainterPath &device);
-    /// A logical-unit region mapped to device units.
-    QPainterPath toDevice(const QPainterPath &logical) const { return m_page.map(logical); }
+    /// A region of `rects`, paid for from the budget; `box` stands in when it cannot pay.
+    Region makeRegion(const QList<QRect> &rects, const QRectF &box);
+    /// A logical-unit region mapped to device units; none when the budget cannot pay.
+    std::optional<QPainterPath> toDevice(const QPainterPath &logical);
+    /// The same for a clip, whose bounding box stands in when the budget cannot pay.
+    QPainterPath toDeviceClip(const QPainterPath &logical);
 
     // text and bitmaps
     void text(const TextRun &run);
@@ -208,9 +259,9 @@ public:
         const std::vector<std::array<quint32, 3>> &shapes,
         int mode);
 
-    /// Stops the long loops of a single record once playback has taken too long.
-    void setDeadline(const QDeadlineTimer &deadline) { m_deadline = deadline; }
-    bool expired() const { return m_deadline.hasExpired(); }
+    /// What playing may still spend; long loops of a single record check it as they go.
+    PlaybackBudget &budget() { return m_budget; }
+    bool expired() { return m_budget.expired(); }
 
     /// The part of the device that shows in the target, in device units.
     QRectF visibleDevice() const { return m_visibleDevice; }
@@ -218,6 +269,19 @@ public:
 private:
     bool recording() const { return m_recording; }
     void addToPath(const QPainterPath &logical);
+    /// Makes room for `elements` more in the path bracket. Past maxPathElements or the budget,
+    /// the path is dropped: the rest of the bracket adds nothing, and the path draws nothing.
+    bool growPath(qint64 elements);
+    /// Pays for drawing `shape` (in the painter's coordinates) with the painter as prepare()
+    /// left it; false when the budget cannot, and the shape is left out.
+    bool afford(const QPainterPath &shape);
+    bool afford(const QPolygonF &shape, bool closed);
+    /// Pays for an exact boolean operation on `a` and `b` (simplifying `a` when `b` is empty);
+    /// false when it costs more than the budget has left.
+    bool affordCombining(const QPainterPath &a, const QPainterPath &b);
+    /// Clips the painter (in device units) to `device`, or to its bounding box when the
+    /// budget cannot pay for rasterizing the shape.
+    void clipTo(const QPainterPath &device);
     /// Sets the painter for drawing logical shapes with the current objects; false when the
     /// mix mode draws nothing.
     /// With `painterTransform`, the painter draws in that transform, without antialiasing,
@@ -229,26 +293,33 @@ private:
     QPen qtPen(const QTransform &transform);
     QPen makePen(const QTransform &transform) const;
     QBrush qtBrush(const Brush &brush) const;
+    /// Decodes a pattern brush's bitmap at its first use, within the budget.
+    void makePattern(const Pattern &pattern) const;
     QBrush solidBrush(const QColor &color);
     void drawShape(const QPainterPath &logical, bool stroke, bool fill);
     QRectF insideFrame(const QRectF &box) const;
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
     void combineClip(const QPainterPath &device, int mode, const std::optional<QRectF> &rect = std::nullopt);
+    /// Keeps the memory of `clip`'s new path, which its bounding box replaces when the budget
+    /// cannot: saved states may hold a clip each.
+    void keepClip(Clip &clip);
 
     QPainter &m_painter;
     const Metafile &m_mf;
+    PlaybackBudget &m_budget;
     QTransform m_deviceToTarget;
     QTransform m_page; ///< logical to device, world transform included
     QTransform m_full; ///< logical to target
     QRectF m_visibleDevice;
+    QRectF m_visibleTarget; ///< the painter's device, in its pixels
     DcState m_s;
     std::vector<DcState> m_saved;
     std::vector<Object> m_objects;
     bool m_recording = false;
     QPainterPath m_path; ///< device units
-    int m_pathElements = 0;
+    qint64 m_pathElements = 0;
+    bool m_pathDropped = false;
     bool m_clipDirty = true;
-    QDeadlineTimer m_deadline {QDeadlineTimer::Forever};
     /// A font at one size, with the glyphs and advances of the ASCII characters looked up
     /// once: most text in metafiles is made of them.
     struct SizedFont {
@@ -265,6 +336,7 @@ private:
     SizedFont *sizedFont(const Font &font, double em);
     SizedFont *fontAtSize(const Font &font, double pixelSize);
     std::unordered_map<QString, SizedFont> m_fonts; // nodes stay put: the memo points into it
+    std::vector<PlaybackBudget::Kept> m_fontsKept;
     /// The font the last text record used, looked up again only when it changes.
     struct FontMemo {
         Font font;

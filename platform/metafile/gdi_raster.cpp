@@ -1,4 +1,5 @@
 // Bitmap records and gradient fills.
+#include "platform/metafile/costs.h"
 #include "platform/metafile/gdi_context.h"
 
 #include <QLinearGradient>
@@ -89,20 +90,31 @@ void GdiContext::blit(const Blit &b)
         }
     }
 
-    QImage image = b.image;
+    // Only the rows the file holds, placed in the bitmap's declared size.
+    QImage image = b.image.rows;
+    const QSize size = b.image.size;
+    QRectF held = b.image.held();
     QRectF source = b.source;
+    const qint64 heldPixels = qint64(image.width()) * image.height();
+    // Mirroring and keying a colour out go over the bitmap; drawing, over what shows of it.
+    const QRectF shownDest = m_full.mapRect(dest.normalized()) & m_visibleTarget;
+    const qint64 shownPixels = qint64(shownDest.width() * shownDest.height());
+    if (!m_budget.spend(heldPixels * 2 * cost::decodedPixel + shownPixels * 4 * cost::areaPixel, heldPixels * 8))
+        return;
     if (source.width() < 0 || dest.width() < 0) {
         if ((source.width() < 0) != (dest.width() < 0))
-            image = image.mirrored(true, false), source.moveLeft(image.width() - source.right());
+            image = image.mirrored(true, false), source.moveLeft(size.width() - source.right());
         source = source.normalized(), dest = dest.normalized();
     }
     if (source.height() < 0 || dest.height() < 0) {
-        if ((source.height() < 0) != (dest.height() < 0))
-            image = image.mirrored(false, true), source.moveTop(image.height() - source.bottom());
+        if ((source.height() < 0) != (dest.height() < 0)) {
+            image = image.mirrored(false, true), source.moveTop(size.height() - source.bottom());
+            held.moveTop(size.height() - held.bottom());
+        }
         source = source.normalized(), dest = dest.normalized();
     }
-    // The part of the source outside the bitmap draws nothing.
-    const QRectF inside = source & QRectF(image.rect());
+    // The part of the source outside the rows held draws nothing.
+    const QRectF inside = source & held;
     if (inside.isEmpty() || source.isEmpty())
         return;
     const double fx = dest.width() / source.width(), fy = dest.height() / source.height();
@@ -115,6 +127,8 @@ void GdiContext::blit(const Blit &b)
         image = image.convertToFormat(QImage::Format_ARGB32);
         const QRgb key = *b.transparent & 0xffffff;
         for (int y = 0; y < image.height(); ++y) {
+            if (y % 64 == 63 && expired())
+                return;
             auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 if ((line[x] & 0xffffff) == key)
@@ -129,7 +143,7 @@ void GdiContext::blit(const Blit &b)
         QPainter::SmoothPixmapTransform, shown.width() < inside.width() || shown.height() < inside.height());
     m_painter.setCompositionMode(b.alphaBlend ? QPainter::CompositionMode_SourceOver : *mode);
     m_painter.setOpacity(b.alphaBlend ? std::clamp(b.constantAlpha, 0, 255) / 255.0 : 1.0);
-    m_painter.drawImage(dest, image, inside);
+    m_painter.drawImage(dest, image, inside.translated(0, -held.top()));
     m_painter.setOpacity(1.0);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -156,6 +170,9 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             if (!a || !b)
                 continue;
             const QRectF r = QRectF(a->first, b->first).normalized();
+            const QRectF shown = m_full.mapRect(r) & m_visibleTarget;
+            if (!m_budget.spend(cost::point * 4 + qint64(shown.width() * shown.height()) * 4 * cost::areaPixel))
+                break;
             QLinearGradient g(
                 a->first, mode == 0 ? QPointF(b->first.x(), a->first.y()) : QPointF(a->first.x(), b->first.y()));
             g.setColorAt(0, a->second);
@@ -170,6 +187,10 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             const QPolygonF corners = m_full.map(QPolygonF {a->first, b->first, c->first});
             const QRectF extent = corners.boundingRect();
             const int n = std::clamp(int(std::max(extent.width(), extent.height()) / 8), 1, 16);
+            const QRectF shown = extent & m_visibleTarget;
+            if (!m_budget.spend(
+                    n * n * cost::shadedTriangle + qint64(shown.width() * shown.height()) * cost::areaPixel))
+                break;
             const auto at = [&](double u, double v) {
                 return a->first + (b->first - a->first) * u + (c->first - a->first) * v;
             };

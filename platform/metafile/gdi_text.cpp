@@ -1,5 +1,6 @@
 // Text records: the font chosen from the installed faces, glyphs placed along the
 // escapement at the advances the record gives.
+#include "platform/metafile/costs.h"
 #include "platform/metafile/gdi_context.h"
 #include "platform/metafile/record_types.h"
 
@@ -95,6 +96,11 @@ GdiContext::SizedFont *GdiContext::fontAtSize(const Font &font, double pixelSize
         + QString::number(weight) + QLatin1String(font.italic ? "|i|" : "|r|") + QString::number(size);
     auto found = m_fonts.find(key);
     if (found == m_fonts.end()) {
+        // each size is a font engine with its own glyph cache, kept while playing
+        PlaybackBudget::Kept kept = m_budget.keep(cost::sizedFontBytes);
+        if (!kept || !m_budget.spend(cost::sizedFont))
+            return nullptr;
+        m_fontsKept.push_back(std::move(kept));
         QFont qfont(familyFor(font));
         qfont.setPixelSize(64);
         qfont.setWeight(QFont::Weight(weight));
@@ -142,7 +148,7 @@ void GdiContext::text(const TextRun &run)
         setPainterTransform(t);
         m_painter.fillRect(run.rect.normalized(), m_s.bkColor);
     }
-    if (run.text.isEmpty())
+    if (run.text.isEmpty() || !m_budget.spend(run.text.size() * cost::textCharacter))
         return;
 
     const Font &f = m_s.font;
@@ -266,22 +272,54 @@ void GdiContext::text(const TextRun &run)
     if (m_painter.pen().color() != m_s.textColor || m_painter.pen().widthF() != 1)
         m_painter.setPen(QPen(m_s.textColor));
 
-    const bool huge = em * std::max(stretch, 1.0) > maxGlyphImagePixels;
+    // Only the glyphs that show are drawn: at the largest sizes a line of a million characters
+    // shows a few of them, and above a few dozen pixels each glyph is drawn as its outline.
+    const QTransform shownBy = m_painter.transform();
+    const double reach = 2 * std::max(em, sized->ascent + sized->descent);
+    std::vector<qsizetype> shown;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i % 4096 == 4095 && expired())
+            break;
+        const QPointF g = at + positions[i];
+        if (shownBy.mapRect(QRectF(g.x() - reach, g.y() - reach, 3 * reach, 2 * reach)).intersects(m_visibleTarget))
+            shown.push_back(i);
+    }
+    const double glyphPixels = em * std::max(stretch, 1.0);
+    if (!m_budget.spend(qint64(shown.size()) * (glyphPixels > 64 ? cost::glyphOutline : cost::placedGlyph)))
+        return;
+    const bool huge = glyphPixels > maxGlyphImagePixels;
     if (huge) {
         QPainterPath outlines;
-        for (qsizetype i = 0; i < count; ++i)
+        for (qsizetype i : shown)
             outlines.addPath(raw.pathForGlyph(glyphs[i]).translated(at + positions[i]));
+        cost::Ink fill;
+        fill.fill = true;
+        if (!m_budget.spend(cost::drawing(outlines, shownBy, m_visibleTarget, fill),
+                outlines.elementCount() * cost::elementBytes * 2))
+            return;
         m_painter.fillPath(outlines, m_s.textColor);
         const double thickness = std::max(1.0, raw.lineThickness());
         if (f.underline)
             m_painter.fillRect(QRectF(at.x(), at.y() + raw.underlinePosition(), width, thickness), m_s.textColor);
         if (f.strikeOut)
             m_painter.fillRect(QRectF(at.x(), at.y() - sized->ascent / 3, width, thickness), m_s.textColor);
-    } else {
+    } else if (!shown.empty()) {
+        // Qt cannot draw a run of no glyphs: culling may leave none.
         QGlyphRun glyphRun;
         glyphRun.setRawFont(raw);
-        glyphRun.setGlyphIndexes(glyphs);
-        glyphRun.setPositions(positions);
+        if (qsizetype(shown.size()) == count) {
+            glyphRun.setGlyphIndexes(glyphs);
+            glyphRun.setPositions(positions);
+        } else {
+            QList<quint32> someGlyphs;
+            QList<QPointF> somePositions;
+            for (qsizetype i : shown) {
+                someGlyphs.append(glyphs[i]);
+                somePositions.append(positions[i]);
+            }
+            glyphRun.setGlyphIndexes(someGlyphs);
+            glyphRun.setPositions(somePositions);
+        }
         glyphRun.setUnderline(f.underline);
         glyphRun.setStrikeOut(f.strikeOut);
         m_painter.drawGlyphRun(at, glyphRun);
@@ -299,8 +337,8 @@ void GdiContext::text(const TextRun &run)
         if (!outlines)
             m_painter.setFont(fallback);
         const QList<uint> codes = run.text.toUcs4();
-        for (qsizetype i = 0; i < count && i < codes.size(); ++i) {
-            if (glyphs[i] != 0 || !QChar::isPrint(codes[i]) || QChar::isSpace(codes[i]))
+        for (qsizetype i : shown) {
+            if (i >= codes.size() || glyphs[i] != 0 || !QChar::isPrint(codes[i]) || QChar::isSpace(codes[i]))
                 continue;
             const QString one = QString::fromUcs4(reinterpret_cast<const char32_t *>(&codes[i]), 1);
             if (outlines) {

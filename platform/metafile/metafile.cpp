@@ -1,6 +1,5 @@
 #include "platform/metafile/metafile.h"
 
-#include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
 #include "platform/picture/decoding.h"
@@ -53,7 +52,7 @@ bool wmfDraws(quint32 type)
     }
 }
 
-Result<Metafile> parseWmf(Metafile mf, Keep keep)
+Result<Metafile> parseWmf(Metafile mf)
 {
     const auto *p = reinterpret_cast<const uchar *>(mf.data.constData());
     const qsizetype n = mf.data.size();
@@ -87,9 +86,8 @@ Result<Metafile> parseWmf(Metafile mf, Keep keep)
     QPointF windowOrg;
     std::optional<QSizeF> windowExt;
     bool drawn = false;
-    if (keep == Keep::Records || !placeable)
-        mf.records.reserve(size_t(n / 32));
     qsizetype pos = start + 18;
+    mf.recordsBegin = pos;
     while (true) {
         if (n - pos < 6) {
             mf.truncated = true;
@@ -103,9 +101,6 @@ Result<Metafile> parseWmf(Metafile mf, Keep keep)
         }
         if (function == wmf::Eof)
             break;
-        // the records are kept when the size must be drawn out of them
-        if (keep == Keep::Records || !placeable)
-            mf.records.push_back({function, pos, qsizetype(bytes)});
         // A file without the placeable header is sized from the window it sets up before
         // drawing (the first extent if it only sets one later).
         if (!placeable && bytes >= 10 && (!drawn || !windowExt)) {
@@ -118,6 +113,7 @@ Result<Metafile> parseWmf(Metafile mf, Keep keep)
         drawn = drawn || wmfDraws(function);
         pos += bytes;
     }
+    mf.recordsEnd = pos;
 
     if (!placeable) {
         // Without the placeable header the file records no physical size: take its window
@@ -153,7 +149,7 @@ EmfPlus emfPlusKind(const uchar *record, qsizetype size)
     return (flags & 1) ? EmfPlus::Dual : EmfPlus::Only;
 }
 
-Result<Metafile> parseEmf(Metafile mf, Keep keep)
+Result<Metafile> parseEmf(Metafile mf)
 {
     const auto *p = reinterpret_cast<const uchar *>(mf.data.constData());
     const qsizetype n = mf.data.size();
@@ -211,9 +207,8 @@ Result<Metafile> parseEmf(Metafile mf, Keep keep)
     }
 
     EmfPlus plus = EmfPlus::None;
-    if (keep == Keep::Records)
-        mf.records.reserve(size_t(n / 64));
     qsizetype pos = headerSize;
+    mf.recordsBegin = pos;
     while (true) {
         if (n - pos < 8) {
             mf.truncated = true;
@@ -229,16 +224,23 @@ Result<Metafile> parseEmf(Metafile mf, Keep keep)
             break;
         if (type == emf::Comment && plus == EmfPlus::None)
             plus = emfPlusKind(p + pos, size);
-        if (keep == Keep::Records)
-            mf.records.push_back({type, pos, qsizetype(size)});
         pos += size;
     }
+    mf.recordsEnd = pos;
     if (plus == EmfPlus::Only)
         return Result<Metafile>::failure(reason::emfPlusOnly());
     return mf;
 }
 
 } // namespace
+
+Record Records::Iterator::operator*() const
+{
+    const uchar *p = m_data + m_pos;
+    if (m_kind == Kind::Wmf)
+        return {le16(p + 4), m_pos, qsizetype(le32(p)) * 2};
+    return {le32(p), m_pos, qsizetype(le32(p + 4))};
+}
 
 bool looksLikeWmf(const QByteArray &head)
 {
@@ -267,7 +269,7 @@ qint64 mulDiv(qint64 value, qint64 numerator, qint64 denominator)
     return negative ? -q : q;
 }
 
-Result<Metafile> parseMetafile(QByteArray data, Keep keep)
+Result<Metafile> parseMetafile(QByteArray data)
 {
     if (data.isEmpty())
         return Result<Metafile>::failure(reason::emptyFile());
@@ -275,11 +277,11 @@ Result<Metafile> parseMetafile(QByteArray data, Keep keep)
     mf.data = std::move(data);
     if (looksLikeEmf(mf.data)) {
         mf.kind = Kind::Emf;
-        return parseEmf(std::move(mf), keep);
+        return parseEmf(std::move(mf));
     }
     if (looksLikeWmf(mf.data)) {
         mf.kind = Kind::Wmf;
-        return parseWmf(std::move(mf), keep);
+        return parseWmf(std::move(mf));
     }
     return Result<Metafile>::failure(reason::unknownFormat());
 }

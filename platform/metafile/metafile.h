@@ -22,11 +22,59 @@ struct Record {
     qsizetype size = 0;
 };
 
+/// The records of a metafile, read from its bytes as they are walked. The parser has checked
+/// every record's size against the file, so walking them takes no memory of its own, however
+/// many there are.
+class Records
+{
+public:
+    class Iterator
+    {
+    public:
+        Iterator(const uchar *data, Kind kind, qsizetype pos)
+            : m_data(data)
+            , m_kind(kind)
+            , m_pos(pos)
+        { }
+        Record operator*() const;
+        Iterator &operator++()
+        {
+            m_pos += (**this).size;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return m_pos != other.m_pos; }
+
+    private:
+        const uchar *m_data;
+        Kind m_kind;
+        qsizetype m_pos;
+    };
+
+    Records(const QByteArray &data, Kind kind, qsizetype begin, qsizetype end)
+        : m_data(reinterpret_cast<const uchar *>(data.constData()))
+        , m_kind(kind)
+        , m_begin(begin)
+        , m_end(end)
+    { }
+    Iterator begin() const { return Iterator(m_data, m_kind, m_begin); }
+    Iterator end() const { return Iterator(m_data, m_kind, m_end); }
+
+private:
+    const uchar *m_data;
+    Kind m_kind;
+    qsizetype m_begin;
+    qsizetype m_end;
+};
+
 /// A metafile whose records have been split and bounds-checked, with what its header records.
 struct Metafile {
     Kind kind = Kind::Wmf;
     QByteArray data;
-    std::vector<Record> records;
+    /// Where the records lie in `data`: from the first after the header to the end record, or
+    /// to the first one that does not fit.
+    qsizetype recordsBegin = 0;
+    qsizetype recordsEnd = 0;
+    Records records() const { return Records(data, kind, recordsBegin, recordsEnd); }
     /// The size that the file records, in HiMetric (1/100 mm).
     QSize hiMetric;
     /// The picture's rectangle in device units; playing maps it onto the target rectangle.
@@ -43,14 +91,15 @@ struct Metafile {
 bool looksLikeWmf(const QByteArray &head);
 bool looksLikeEmf(const QByteArray &head);
 
-/// How much of a file parseMetafile keeps: all records, or only what measuring needs.
-enum class Keep { Records, SizeOnly };
-
 /// Splits `data` into records, checking every record's size against the bytes that remain,
 /// and reads the natural size. Records after a fault are dropped and `truncated` is set; a
-/// file whose header is unusable, or which draws only in EMF+, fails with a reason. With
-/// Keep::SizeOnly the records are checked but not kept (unless the size has to be drawn out).
-Result<Metafile> parseMetafile(QByteArray data, Keep keep = Keep::Records);
+/// file whose header is unusable, or which draws only in EMF+, fails with a reason. A WMF
+/// that records no size is measured from its records (drawnBounds).
+Result<Metafile> parseMetafile(QByteArray data);
+
+/// The rectangle the records of a WMF draw in, in its logical units at the mapping it starts
+/// with: worked out from the coordinates the drawing records give, without drawing them.
+QRectF drawnBounds(const Metafile &mf);
 
 /// MulDiv's rounding: `value * numerator / denominator` to the nearest whole number, halves
 /// away from zero.

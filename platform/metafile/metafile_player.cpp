@@ -3,26 +3,30 @@
 #include "platform/metafile/gdi_context.h"
 #include "platform/picture/decoding.h"
 
-#include <QPicture>
-
 namespace lumbrix::metafile {
 
-void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target)
+void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target, PlaybackBudget &budget)
 {
     if (target.isEmpty())
         return;
     painter.save();
-    GdiContext dc(painter, mf, target);
-    const QDeadlineTimer deadline(maxPlaybackMilliseconds);
-    dc.setDeadline(deadline);
-    if (mf.kind == Kind::Wmf)
-        playWmf(mf, dc, deadline);
-    else
-        playEmf(mf, dc, deadline);
+    {
+        GdiContext dc(painter, mf, target, budget);
+        if (mf.kind == Kind::Wmf)
+            playWmf(mf, dc, budget);
+        else
+            playEmf(mf, dc, budget);
+    }
     painter.restore();
 }
 
 Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible)
+{
+    PlaybackBudget budget;
+    return renderMetafile(mf, drawSize, visible, budget);
+}
+
+Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible, PlaybackBudget &budget)
 {
     const QRect part = visible & QRect(QPoint(0, 0), drawSize);
     if (part.isEmpty())
@@ -35,21 +39,9 @@ Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible)
         return Result<QImage>::failure(reason::outOfMemory());
     image.fill(Qt::white);
     QPainter painter(&image);
-    playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize));
+    playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize), budget);
     painter.end();
     return image;
-}
-
-QRectF drawnBounds(const Metafile &mf)
-{
-    // Played into a recording at the file's own units, whose bounding box is the drawing's.
-    Metafile identity = mf;
-    identity.frame = QRectF(0, 0, 1, 1);
-    QPicture picture;
-    QPainter painter(&picture);
-    playMetafile(identity, painter, QRectF(0, 0, 1, 1));
-    painter.end();
-    return picture.boundingRect();
 }
 
 } // namespace lumbrix::metafile

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/metafile/metafile.h"
+#include "platform/metafile/playback_budget.h"
 
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -10,28 +10,20 @@ namespace lumbrix::metafile {
 
 class GdiContext;
 
-/// How long one playback may take before it stops with what it has drawn. Fuzzing builds
-/// stop sooner: they play every input several times, and count ten seconds as a hang.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr int maxPlaybackMilliseconds = 1'000;
-#else
-inline constexpr int maxPlaybackMilliseconds = 10'000;
-#endif
-
 /// Plays the records of `mf` onto `painter`, mapping the picture's frame onto `target`
-/// (painter coordinates). Stops at a record it cannot make sense of, keeping what it drew.
-void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target);
+/// (painter coordinates), within `budget`: records that would take more work or memory than
+/// it has left are left out, and playing stops once the budget runs out, keeping what it drew.
+/// Stops at a record it cannot make sense of, too.
+void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target, PlaybackBudget &budget);
 
 /// The part `visible` of the picture drawn at `drawSize` pixels ((0, 0) being its top-left
 /// corner), on a white page: metafiles are drawn for paper and most leave their background
-/// transparent.
+/// transparent. Played within `budget`, or within a budget of its own.
+Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible, PlaybackBudget &budget);
 Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible);
 
-/// The rectangle the records draw in, in logical units, for a file that records no size.
-QRectF drawnBounds(const Metafile &mf);
-
 /// Record players, one per format; each returns false when it stops early.
-bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);
-bool playEmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline);
+bool playWmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget);
+bool playEmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget);
 
 } // namespace lumbrix::metafile

@@ -1,13 +1,12 @@
 // Playing WMF records: 16-bit coordinates, parameters mostly in reverse order, objects put
 // in the lowest free slot of the handle table.
+#include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
 #include "platform/metafile/text_encoding.h"
-
-#include <QRegion>
 
 namespace lumbrix::metafile {
 
@@ -28,10 +27,11 @@ QPointF reversedPoint(RecordReader &r)
     return QPointF(r.i16(), y);
 }
 
-QPolygonF points16(RecordReader &r, int count)
+/// `count` points, when they are in the record and the budget can pay for reading them.
+QPolygonF points16(RecordReader &r, int count, PlaybackBudget &budget)
 {
     QPolygonF points;
-    if (count < 0 || !r.has(count, 4))
+    if (count < 0 || !r.has(count, 4) || !budget.spend(count * cost::point, count * sizeof(QPointF)))
         return points;
     points.reserve(count);
     for (int i = 0; i < count; ++i)
@@ -65,17 +65,23 @@ Font readFont(RecordReader &r)
 }
 
 /// The region object: a list of scans, each a band of rows with runs of columns.
-QPainterPath readRegion(RecordReader &r)
+Region readRegion(RecordReader &r, GdiContext &dc)
 {
     r.skip(10);
     const int scans = r.i16();
-    r.skip(2 + 8);
-    QRegion region;
+    r.skip(2);
+    const qint16 boxLeft = r.i16(), boxTop = r.i16(), boxRight = r.i16(), boxBottom = r.i16();
+    const QRectF box(QPointF(boxLeft, boxTop), QPointF(boxRight, boxBottom));
+    // As many rectangles as the record can hold, paid for before they are read. A region the
+    // budget cannot make is not read: its bounding box stands in.
+    const qint64 most = r.remaining() / 4;
+    if (!dc.budget().affordable(most * cost::regionRect) || !dc.budget().spend(most * cost::point, most * 16))
+        return Region::standingIn(box);
     QList<QRect> rects;
     for (int s = 0; s < scans && r.ok(); ++s) {
         const int count = r.u16();
         const int top = r.i16(), bottom = r.i16();
-        if (!r.has(count / 2, 4))
+        if (!r.has(count / 2, 4) || (s % 256 == 255 && dc.expired()))
             break;
         for (int i = 0; i < count / 2; ++i) {
             const int left = r.i16(), right = r.i16();
@@ -84,23 +90,40 @@ QPainterPath readRegion(RecordReader &r)
         }
         r.skip(2);
     }
-    region.setRects(rects.constData(), int(rects.size()));
-    QPainterPath path;
-    path.addRegion(region);
-    return path;
+    return dc.makeRegion(rects, box);
 }
 
-/// The bitmap that ends a record, from the reader's position on.
-QImage trailingDib(RecordReader &r, const uchar *record, qsizetype size, bool *bottomUp = nullptr)
+/// Where the bitmap that ends a record lies, from the reader's position on.
+struct TrailingDib {
+    const uchar *info = nullptr;
+    qint64 infoSize = 0;
+    const uchar *bits = nullptr;
+    qint64 bitsSize = 0;
+    bool bottomUp = false;
+};
+
+std::optional<TrailingDib> trailingDibAt(RecordReader &r, const uchar *record, qsizetype size)
 {
     const qsizetype at = r.position();
     const qint64 available = size - at;
     const qint64 info = dibInfoSize(record + at, available);
     if (info < 0)
-        return QImage();
+        return std::nullopt;
+    return TrailingDib {record + at, info, record + at + info, available - info, dibBottomUp(record + at, available)};
+}
+
+/// The bitmap that ends a record, decoded when the budget allows it.
+Dib trailingDib(RecordReader &r, const uchar *record, qsizetype size, PlaybackBudget &budget, bool *bottomUp = nullptr)
+{
+    const auto at = trailingDibAt(r, record, size);
+    if (!at)
+        return Dib();
     if (bottomUp)
-        *bottomUp = dibBottomUp(record + at, available);
-    return decodeDib(record + at, info, record + at + info, available - info);
+        *bottomUp = at->bottomUp;
+    const auto cost = dibCost(at->info, at->infoSize, at->bits, at->bitsSize);
+    if (!cost || !budget.spend(cost->pixels * cost::decodedPixel, cost->bytes))
+        return Dib();
+    return decodeDib(at->info, at->infoSize, at->bits, at->bitsSize, false, &budget);
 }
 
 class WmfPlayer
@@ -193,7 +216,7 @@ bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, q
         b.source = QRectF(src, QSizeF(w, h));
         b.dest = QRectF(dst, QSizeF(w, h));
         if (withBitmap && function == wmf::DibBitBlt)
-            b.image = trailingDib(r, params, size);
+            b.image = trailingDib(r, params, size, m_dc.budget());
         break;
     }
     case wmf::StretchBlt:
@@ -207,7 +230,7 @@ bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, q
         b.source = QRectF(src, QSizeF(sw, sh));
         b.dest = QRectF(dst, QSizeF(dw, dh));
         if (withBitmap && function == wmf::DibStretchBlt)
-            b.image = trailingDib(r, params, size);
+            b.image = trailingDib(r, params, size, m_dc.budget());
         break;
     }
     case wmf::StretchDib: {
@@ -216,9 +239,9 @@ bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, q
         const qint16 sy = r.i16(), sx = r.i16();
         const qint16 dh = r.i16(), dw = r.i16();
         const QPointF dst = reversedPoint(r);
-        b.image = trailingDib(r, params, size, &bottomUp);
+        b.image = trailingDib(r, params, size, m_dc.budget(), &bottomUp);
         // bottom-up bitmaps count source rows from the bottom
-        const double top = bottomUp ? double(b.image.height()) - sy - sh : sy;
+        const double top = bottomUp ? double(b.image.size.height()) - sy - sh : sy;
         b.source = QRectF(sx, top, sw, sh);
         b.dest = QRectF(dst, QSizeF(dw, dh));
         break;
@@ -316,7 +339,7 @@ bool WmfPlayer::play(const Record &record)
         break;
     case wmf::Polyline:
     case wmf::Polygon: {
-        const QPolygonF points = points16(r, r.i16());
+        const QPolygonF points = points16(r, r.i16(), m_dc.budget());
         if (!r.ok())
             return false;
         function == wmf::Polygon ? m_dc.polygon(points) : m_dc.polyline(points);
@@ -331,7 +354,7 @@ bool WmfPlayer::play(const Record &record)
             c = r.u16();
         std::vector<QPolygonF> polygons;
         for (int c : counts) {
-            polygons.push_back(points16(r, c));
+            polygons.push_back(points16(r, c, m_dc.budget()));
             if (polygons.back().size() != c)
                 return false;
         }
@@ -393,8 +416,8 @@ bool WmfPlayer::play(const Record &record)
         const QPointF dst = reversedPoint(r);
         bool bottomUp = false;
         Blit b;
-        b.image = trailingDib(r, params, size, &bottomUp);
-        b.source = QRectF(sx, bottomUp ? double(b.image.height()) - sy - h : sy, w, h);
+        b.image = trailingDib(r, params, size, m_dc.budget(), &bottomUp);
+        b.source = QRectF(sx, bottomUp ? double(b.image.size.height()) - sy - h : sy, w, h);
         b.dest = QRectF(dst, QSizeF(w, h));
         if (r.ok())
             m_dc.blit(b);
@@ -424,8 +447,15 @@ bool WmfPlayer::play(const Record &record)
         Brush brush;
         brush.style = r.u16();
         r.skip(2);
-        if (brush.style != BsPattern)
-            brush.pattern = trailingDib(r, params, size);
+        if (brush.style != BsPattern) {
+            // kept as where its bitmap lies, and decoded when it paints
+            if (const auto at = trailingDibAt(r, params, size)) {
+                auto pattern = std::make_shared<Pattern>();
+                pattern->info = at->info, pattern->infoSize = at->infoSize;
+                pattern->bits = at->bits, pattern->bitsSize = at->bitsSize;
+                brush.pattern = pattern;
+            }
+        }
         brush.style = BsDibPatternPt;
         brush.color = QColor(0x80, 0x80, 0x80);
         create(brush);
@@ -438,7 +468,7 @@ bool WmfPlayer::play(const Record &record)
         create(std::monostate());
         break;
     case wmf::CreateRegion:
-        create(Region {readRegion(r)});
+        create(readRegion(r, m_dc));
         break;
     case wmf::SelectObject:
         m_dc.selectObject(r.u16());
@@ -449,7 +479,7 @@ bool WmfPlayer::play(const Record &record)
     case wmf::SelectClipRegion: {
         const Region *rg = region(r.u16());
         if (rg) {
-            const QPainterPath device = m_dc.toDevice(rg->path);
+            const QPainterPath device = m_dc.toDeviceClip(rg->path);
             m_dc.selectClipRegion(&device, RgnCopy);
         } else {
             m_dc.selectClipRegion(nullptr, RgnCopy);
@@ -461,25 +491,31 @@ bool WmfPlayer::play(const Record &record)
         const Region *rg = region(r.u16());
         const Object *brush = m_dc.object(r.u16());
         const Brush *b = brush ? std::get_if<Brush>(brush) : nullptr;
-        if (!rg || !b)
+        if (!rg || !b || rg->boxOnly)
+            break;
+        const auto device = m_dc.toDevice(rg->path);
+        if (!device)
             break;
         if (function == wmf::FillRegion) {
-            m_dc.fillRegion(m_dc.toDevice(rg->path), *b);
+            m_dc.fillRegion(*device, *b);
         } else {
             const qint16 h = r.i16(), w = r.i16();
-            m_dc.frameRegion(m_dc.toDevice(rg->path), *b, QSizeF(w, h));
+            m_dc.frameRegion(*device, *b, QSizeF(w, h));
         }
         break;
     }
     case wmf::PaintRegion:
     case wmf::InvertRegion: {
         const Region *rg = region(r.u16());
-        if (!rg)
+        if (!rg || rg->boxOnly)
+            break;
+        const auto device = m_dc.toDevice(rg->path);
+        if (!device)
             break;
         if (function == wmf::PaintRegion)
-            m_dc.fillRegion(m_dc.toDevice(rg->path), s.brush);
+            m_dc.fillRegion(*device, s.brush);
         else
-            m_dc.invertRegion(m_dc.toDevice(rg->path));
+            m_dc.invertRegion(*device);
         break;
     }
     case wmf::OffsetClipRgn:
@@ -499,13 +535,16 @@ bool WmfPlayer::play(const Record &record)
 
 } // namespace
 
-bool playWmf(const Metafile &mf, GdiContext &dc, const QDeadlineTimer &deadline)
+bool playWmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
 {
     WmfPlayer player(mf, dc);
     int n = 0;
-    for (const Record &record : mf.records) {
-        if (++n % 8 == 0 && deadline.hasExpired())
+    for (const Record &record : mf.records()) {
+        // Once not even reading a record fits the budget, nothing more is drawn.
+        if ((++n % 8 == 0 && budget.expired()) || budget.stopped() || !budget.spend(cost::record)) {
+            budget.stop();
             return false;
+        }
         // A damaged record is left out; its neighbours are bounded by their own sizes.
         player.play(record);
     }

@@ -101,6 +101,12 @@ public:
     {
         return record(function, Fields().i16(words));
     }
+    /// Records written elsewhere, whole.
+    WmfWriter &records(const QByteArray &written)
+    {
+        m_records.append(written);
+        return *this;
+    }
     /// Sets up an anisotropic window of `window` logical units.
     WmfWriter &window(QRect window)
     {

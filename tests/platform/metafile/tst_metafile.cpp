@@ -682,7 +682,8 @@ void MetafileTest::runLengthBitmapSize()
         return decodeDib(reinterpret_cast<const uchar *>(dib.constData()),
             48,
             reinterpret_cast<const uchar *>(dib.constData()) + 48,
-            dib.size() - 48);
+            dib.size() - 48)
+            .rows;
     };
     const QImage small = decode(rle(40));
     QCOMPARE(small.size(), QSize(40, 40));

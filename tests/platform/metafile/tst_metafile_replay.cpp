@@ -32,12 +32,23 @@ void MetafileReplayTest::keepsItsPromises_data()
     for (const auto &[name, bytes] : fuzz::metafileSeedCorpus())
         QTest::newRow(qPrintable(QStringLiteral("seed ") + name))
             << bytes << !name.contains(QLatin1String("plus-only"));
+    // the large target's own seeds, given what their records declare: past 128 KB each
+    for (const auto &[name, bytes] : fuzz::declaredCountSeeds()) {
+        const QByteArray large = fuzz::declaredInFull(bytes);
+        QVERIFY2(large.size() > 128 * 1024, qPrintable(name));
+        QTest::newRow(qPrintable(QStringLiteral("large seed ") + name)) << large << true;
+    }
 
-    const QDir found(QStringLiteral(LUMBRIX_FUZZ_REGRESSIONS) + QStringLiteral("/metafile"));
-    for (const QString &name : found.entryList(QDir::Files, QDir::Name)) {
-        QFile file(found.filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QTest::newRow(qPrintable(QStringLiteral("found ") + name)) << file.readAll() << false;
+    // findings of both targets, those of the large one given what they declare
+    for (const bool large : {false, true}) {
+        const QDir found(QStringLiteral(LUMBRIX_FUZZ_REGRESSIONS) + (large ? "/metafile-large" : "/metafile"));
+        for (const QString &name : found.entryList(QDir::Files, QDir::Name)) {
+            QFile file(found.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QTest::newRow(qPrintable((large ? QStringLiteral("found large ") : QStringLiteral("found ")) + name))
+                << (large ? fuzz::declaredInFull(bytes) : bytes) << false;
+        }
     }
 }
 
