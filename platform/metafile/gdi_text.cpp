@@ -263,8 +263,11 @@ void GdiContext::text(const TextRun &run)
         const QRectF cell(at.x(), at.y() - sized->ascent, width, sized->ascent + sized->descent);
         m_painter.fillRect(cell, m_s.bkColor);
     }
-    if (m_painter.pen().color() != m_s.textColor || m_painter.pen().widthF() != 1)
-        m_painter.setPen(QPen(m_s.textColor));
+    // The painter's pen is what GDI draws text with, whatever the shapes before left in it
+    // (a null pen is black and one pixel wide too, and draws no glyphs).
+    const QPen textPen(m_s.textColor);
+    if (m_painter.pen() != textPen)
+        m_painter.setPen(textPen);
 
     const bool huge = em * std::max(stretch, 1.0) > maxGlyphImagePixels;
     if (huge) {

@@ -182,15 +182,17 @@ public:
             f.i32({d});
         return record(metafile::emf::ExtTextOutW, f);
     }
-    /// Creates object `index` as a font of `height` logical units and selects it.
+    /// Creates object `index` as a font of `height` logical units (`width` 0: the face's own
+    /// width) and selects it.
     EmfWriter &font(int index,
         int height,
         int escapement = 0,
         const QString &face = QStringLiteral("Liberation Sans"),
-        int charset = 0)
+        int charset = 0,
+        int width = 0)
     {
         Fields f;
-        f.i32({index, height, 0, escapement, escapement, 400}).u8({0, 0, 0, charset, 0, 0, 0, 0});
+        f.i32({index, height, width, escapement, escapement, 400}).u8({0, 0, 0, charset, 0, 0, 0, 0});
         for (int i = 0; i < 32; ++i)
             f.i16({i < face.size() ? face[i].unicode() : 0});
         record(metafile::emf::ExtCreateFontIndirectW, f);

@@ -31,6 +31,8 @@ private slots:
     void mappingModes();
     void textPlacement_data();
     void textPlacement();
+    void textAfterAShape_data();
+    void textAfterAShape();
     void fontHeightSign();
     void symbolFontDrawsItsOwnCharacters();
     void hugeCharacterNoFaceHas();
@@ -275,6 +277,66 @@ void MetafileTest::textPlacement()
     const QString where
         = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
     QVERIFY2(allowed.contains(box), qPrintable(where));
+    QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
+}
+
+void MetafileTest::textAfterAShape_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("allowed"); // where all ink must lie
+    QTest::addColumn<QSize>("least"); // the least size of the ink
+
+    // A shape in the top-left corner, then "HH" 20 pixels high in `color` with its top-left
+    // corner at the middle of the picture: the text must be drawn, and there, whatever the
+    // shape left in the painter.
+    enum Shape { NullPenRect, FilledPath, PenRect };
+    const auto text = [](Shape shape, QColor color, int width = 0, int escapement = 0, int bkMode = 1) {
+        EmfWriter w;
+        if (shape == PenRect)
+            w.record(emf::CreatePen, Fields().i32({2, gdi::PsSolid, 20, 0}).color(Qt::red))
+                .record(emf::SelectObject, {2});
+        else
+            w.noPen();
+        w.brush(1, Qt::green);
+        if (shape == FilledPath)
+            w.record(emf::BeginPath, {})
+                .rect({0, 0, 100, 100})
+                .record(emf::EndPath, {})
+                .record(emf::FillPath, {0, 0, -1, -1});
+        else
+            w.rect({0, 0, 100, 100});
+        w.font(3, -200, escapement, QStringLiteral("Liberation Sans"), 0, width)
+            .record(emf::SetTextColor, Fields().color(color))
+            .record(emf::SetBkMode, {bkMode})
+            .record(emf::SetTextAlign, {escapement ? gdi::TaBaseline : 0});
+        return w.text(QPoint(500, 500), QStringLiteral("HH")).finish();
+    };
+    const QRect below(QPoint(49, 49), QPoint(99, 80));
+    QTest::newRow("black after a null pen") << text(NullPenRect, Qt::black) << below << QSize(20, 12);
+    QTest::newRow("black after a filled path") << text(FilledPath, Qt::black) << below << QSize(20, 12);
+    QTest::newRow("red after a null pen") << text(NullPenRect, Qt::red) << below << QSize(20, 12);
+    QTest::newRow("black, opaque, after a null pen") << text(NullPenRect, Qt::black, 0, 0, 2) << below << QSize(20, 12);
+}
+
+void MetafileTest::textAfterAShape()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, allowed);
+    QFETCH(QSize, least);
+
+    const QImage image = play(bytes);
+    // the shape is green and red; the text is any other colour
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qGreen(p) < 160 && (qRed(p) < 160 || qBlue(p) < 160) && !(x < 15 && y < 15))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    const QString where
+        = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    QVERIFY2(!box.isNull() && allowed.contains(box), qPrintable(where));
     QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
 }
 
