@@ -263,11 +263,15 @@ void GdiContext::text(const TextRun &run)
         const QRectF cell(at.x(), at.y() - sized->ascent, width, sized->ascent + sized->descent);
         m_painter.fillRect(cell, m_s.bkColor);
     }
-    // The painter's pen is what GDI draws text with, whatever the shapes before left in it
-    // (a null pen is black and one pixel wide too, and draws no glyphs).
+    // The painter's text state is what GDI draws text with, whatever the shapes before left
+    // in it (a null pen, an opaque background): glyphs take the pen's colour and style, and
+    // an opaque background mode would make Qt paint a box of its own, placed without the
+    // glyphs' transform. The cell behind opaque text is filled above.
     const QPen textPen(m_s.textColor);
     if (m_painter.pen() != textPen)
         m_painter.setPen(textPen);
+    if (m_painter.backgroundMode() != Qt::TransparentMode)
+        m_painter.setBackgroundMode(Qt::TransparentMode);
 
     const bool huge = em * std::max(stretch, 1.0) > maxGlyphImagePixels;
     if (huge) {

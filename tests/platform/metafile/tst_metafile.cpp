@@ -312,10 +312,17 @@ void MetafileTest::textAfterAShape_data()
         return w.text(QPoint(500, 500), QStringLiteral("HH")).finish();
     };
     const QRect below(QPoint(49, 49), QPoint(99, 80));
+    const QRect rising(QPoint(25, 0), QPoint(51, 51));
     QTest::newRow("black after a null pen") << text(NullPenRect, Qt::black) << below << QSize(20, 12);
     QTest::newRow("black after a filled path") << text(FilledPath, Qt::black) << below << QSize(20, 12);
     QTest::newRow("red after a null pen") << text(NullPenRect, Qt::red) << below << QSize(20, 12);
     QTest::newRow("black, opaque, after a null pen") << text(NullPenRect, Qt::black, 0, 0, 2) << below << QSize(20, 12);
+    QTest::newRow("stretched, after an opaque shape") << text(PenRect, Qt::black, 150) << below << QSize(25, 12);
+    QTest::newRow("stretched, opaque, after an opaque shape")
+        << text(PenRect, Qt::black, 150, 0, 2) << below << QSize(25, 12);
+    QTest::newRow("turned, after an opaque shape") << text(PenRect, Qt::black, 0, 900) << rising << QSize(12, 20);
+    QTest::newRow("turned and stretched, after an opaque shape")
+        << text(PenRect, Qt::black, 150, 900) << rising << QSize(12, 25);
 }
 
 void MetafileTest::textAfterAShape()
