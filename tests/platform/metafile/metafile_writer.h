@@ -198,24 +198,40 @@ public:
         record(metafile::emf::ExtCreateFontIndirectW, f);
         return record(metafile::emf::SelectObject, {index});
     }
+    /// Writes the header as many programs do: the base fields, then `text` as the description
+    /// at offset 88, where the optional fields would otherwise be.
+    EmfWriter &description(const QString &text)
+    {
+        m_description = text;
+        return *this;
+    }
     QByteArray finish() const
     {
         const QByteArray eof = Fields().i32({metafile::emf::Eof, 20, 0, 16, 20});
         const int device = 1000;
         const int mm = device / m_pixelsPerMm;
+        Fields text;
+        for (QChar c : m_description)
+            text.i16({c.unicode()});
+        text.align(4);
+        const int headerSize = m_description.isEmpty() ? 108 : 88 + int(text.size());
         Fields h;
-        h.i32({metafile::emf::Header, 108});
+        h.i32({metafile::emf::Header, headerSize});
         h.i32({m_frame.left() * m_pixelsPerMm / 100,
             m_frame.top() * m_pixelsPerMm / 100,
             (m_frame.left() + m_frame.width()) * m_pixelsPerMm / 100,
             (m_frame.top() + m_frame.height()) * m_pixelsPerMm / 100});
         h.i32({m_frame.left(), m_frame.top(), m_frame.left() + m_frame.width(), m_frame.top() + m_frame.height()});
-        h.i32({0x464d4520, 0x10000, 108 + m_records.size() + eof.size(), m_count + 2}).i16({64, 0});
-        h.i32({0, 0, 0, device, device, mm, mm, 0, 0, 0, mm * 1000, mm * 1000});
+        h.i32({0x464d4520, 0x10000, headerSize + m_records.size() + eof.size(), m_count + 2}).i16({64, 0});
+        if (m_description.isEmpty())
+            h.i32({0, 0, 0, device, device, mm, mm, 0, 0, 0, mm * 1000, mm * 1000});
+        else
+            h.i32({m_description.size(), 88, 0, device, device, mm, mm}).bytes(text);
         return QByteArray(h) + m_records + eof;
     }
 
 private:
+    QString m_description;
     QRect m_frame;
     int m_pixelsPerMm;
     QByteArray m_records;

@@ -203,6 +203,12 @@ void MetafileTest::mappingModes_data()
             w.record(emf::SetWorldTransform, Fields().f32({2, 0, 0, 2, -100, -100}));
         },
         {100, 100, 100, 100});
+    // The description starts where the optional fields would: its text is no size.
+    QTest::newRow("EMF description at offset 88") << redRect(
+        [](EmfWriter &w) {
+            w.description(QStringLiteral("Metafile Companion Drawing.emf"));
+        },
+        {100, 100, 200, 200});
     QTest::newRow("WMF window flipping y") << WmfWriter()
                                                   .placeable({0, 0, 100, 100}, 1440)
                                                   .window({0, 100, 100, -100})
