@@ -160,14 +160,24 @@ void GdiContext::text(const TextRun &run)
         return;
     const QRawFont &raw = sized->raw;
 
-    // The escapement is counter-clockwise in logical units as they appear on the page.
+    // The escapement is counter-clockwise on the page, as GDI turns text: a mapping that
+    // mirrors one axis turns it the other way (a flipped y axis makes 270 degrees rise from
+    // the reference point), and text is never mirrored. Under a turning world transform it
+    // is counter-clockwise in world units. `along` is the baseline's direction in target
+    // pixels for one logical unit of advance.
     const double angle = f.escapement / 10.0 * M_PI / 180;
-    const double up = t.determinant() > 0 ? -1 : 1;
-    const QPointF d(std::cos(angle), up * std::sin(angle));
-    QPointF along = t.map(d) - origin;
+    QPointF along;
+    if (t.isRotating()) {
+        along = t.map(QPointF(std::cos(angle), -std::sin(angle))) - origin;
+    } else {
+        const double turn = t.determinant() < 0 ? -angle : angle;
+        along = QPointF(std::cos(turn) * sx, -std::sin(turn) * sy);
+    }
     const double perLogical = length(along);
-    if (perLogical <= 0)
+    if (!std::isfinite(perLogical) || perLogical <= 0)
         return;
+    // the same direction in logical units, for the current position
+    const QPointF d = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0).inverted().map(along);
     along /= perLogical;
     const QPointF glyphUp(along.y(), -along.x());
     double stretch = 1;

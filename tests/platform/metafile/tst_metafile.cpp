@@ -31,6 +31,8 @@ private slots:
     void mappingModes();
     void textPlacement_data();
     void textPlacement();
+    void escapementUnderAFlippedMapping_data();
+    void escapementUnderAFlippedMapping();
     void textAfterAShape_data();
     void textAfterAShape();
     void fontHeightSign();
@@ -257,8 +259,6 @@ void MetafileTest::textPlacement_data()
                                       << QSize(20, 12);
     QTest::newRow("escapement 90 degrees")
         << text(gdi::TaBaseline, 900) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
-    QTest::newRow("escapement 90 degrees, y upwards")
-        << text(gdi::TaBaseline, 900, 0, {}, true) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
     QTest::newRow("advances from the record")
         << text(0, 0, 0, {300, 100}) << QRect(QPoint(49, 49), QPoint(99, 75)) << QSize(40, 12);
     QTest::newRow("a character from another face")
@@ -283,6 +283,56 @@ void MetafileTest::textPlacement()
     const QString where
         = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
     QVERIFY2(allowed.contains(box), qPrintable(where));
+    QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
+}
+
+void MetafileTest::escapementUnderAFlippedMapping_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("allowed"); // where all ink must lie
+    QTest::addColumn<QSize>("least"); // the least size of the ink
+
+    // "HH" 20 pixels high on its baseline from the middle of the picture, in a mapping whose
+    // y axis points up. GDI turns the escapement the other way when the mapping mirrors an
+    // axis: an axis title at 270 degrees rises from its reference point.
+    enum Mapping { Anisotropic, LoMetric, Both };
+    const auto text = [](Mapping mapping, int escapement, int align = gdi::TaBaseline) {
+        EmfWriter w;
+        if (mapping == LoMetric) {
+            w.record(emf::SetMapMode, {gdi::MmLoMetric});
+        } else {
+            w.record(emf::SetMapMode, {gdi::MmAnisotropic});
+            w.record(emf::SetWindowExtEx, {1000, -1000});
+            if (mapping == Both)
+                w.record(emf::SetViewportExtEx, {1000, -1000});
+            else
+                w.record(emf::SetWindowOrgEx, {0, 1000}).record(emf::SetViewportExtEx, {1000, 1000});
+        }
+        w.font(1, -200, escapement).record(emf::SetBkMode, {1}).record(emf::SetTextAlign, {align});
+        return w.text(QPoint(500, mapping == LoMetric ? -500 : 500), QStringLiteral("HH")).finish();
+    };
+    const QRect rising(QPoint(25, 10), QPoint(51, 51));
+    const QRect falling(QPoint(49, 49), QPoint(75, 90));
+    QTest::newRow("anisotropic, 270 degrees rises") << text(Anisotropic, 2700) << rising << QSize(12, 20);
+    QTest::newRow("anisotropic, 90 degrees falls") << text(Anisotropic, 900) << falling << QSize(12, 20);
+    QTest::newRow("anisotropic, 270 degrees, right-aligned ends at its point")
+        << text(Anisotropic, 2700, gdi::TaBaseline | gdi::TaRight) << falling.translated(-24, 0) << QSize(12, 20);
+    QTest::newRow("lometric, 270 degrees rises") << text(LoMetric, 2700) << rising << QSize(12, 20);
+    QTest::newRow("both extents negative: 90 degrees rises") << text(Both, 900) << rising << QSize(12, 20);
+    QTest::newRow("anisotropic, no escapement reads left to right")
+        << text(Anisotropic, 0) << QRect(QPoint(49, 30), QPoint(99, 51)) << QSize(20, 12);
+}
+
+void MetafileTest::escapementUnderAFlippedMapping()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, allowed);
+    QFETCH(QSize, least);
+
+    const QRect box = ink(play(bytes));
+    const QString where
+        = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    QVERIFY2(!box.isNull() && allowed.contains(box), qPrintable(where));
     QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
 }
 
