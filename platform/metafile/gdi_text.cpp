@@ -57,6 +57,9 @@ QString familyFor(const Font &font)
         {QStringLiteral("lucida console"), QStringLiteral("DejaVu Sans Mono")},
         {QStringLiteral("consolas"), QStringLiteral("DejaVu Sans Mono")},
         {QStringLiteral("symbol"), QStringLiteral("Standard Symbols PS")},
+        // their text is mapped to Unicode dingbats, which DejaVu Sans has most of
+        {QStringLiteral("wingdings"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("wingdings 2"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("bookman old style"), QStringLiteral("URW Bookman")},
         {QStringLiteral("century gothic"), QStringLiteral("URW Gothic")},
     };

@@ -37,6 +37,7 @@ private slots:
     void textAfterAShape();
     void fontHeightSign();
     void symbolFontDrawsItsOwnCharacters();
+    void dingbatFontsDrawTheirSymbols();
     void hugeCharacterNoFaceHas();
     void clipping_data();
     void clipping();
@@ -425,6 +426,41 @@ void MetafileTest::symbolFontDrawsItsOwnCharacters()
     QCOMPARE(draw(QStringLiteral("a"), gdi::SymbolCharset), alpha);
     QCOMPARE(draw(QStringLiteral("\uf061"), gdi::SymbolCharset), alpha);
     QVERIFY(draw(QStringLiteral("a"), 0) != alpha);
+}
+
+void MetafileTest::dingbatFontsDrawTheirSymbols()
+{
+    // Wingdings "J" is a smiling face, Wingdings 2 "P" a check mark, whatever the character
+    // set the record names and as the private use area carries them too; the letters of a
+    // symbol font whose symbols are not known are left out rather than drawn as letters.
+    const auto draw = [](const QString &text, const QString &face, int charset) {
+        return play(EmfWriter().font(1, -400, 0, face, charset).text({100, 100}, text).finish());
+    };
+    const QString dejavu = QStringLiteral("DejaVu Sans");
+    const QImage smile = draw(QStringLiteral("\u263a"), dejavu, 0);
+    QVERIFY(!ink(smile).isNull());
+    QCOMPARE(draw(QStringLiteral("J"), QStringLiteral("Wingdings"), gdi::SymbolCharset), smile);
+    QCOMPARE(draw(QStringLiteral("\uf04a"), QStringLiteral("Wingdings"), gdi::SymbolCharset), smile);
+    QCOMPARE(draw(QStringLiteral("J"), QStringLiteral("WingDings"), gdi::DefaultCharset), smile);
+    const QImage check = draw(QStringLiteral("\u2713"), dejavu, 0);
+    QVERIFY(!ink(check).isNull());
+    QCOMPARE(draw(QStringLiteral("P"), QStringLiteral("Wingdings 2"), gdi::SymbolCharset), check);
+    QVERIFY(ink(draw(QStringLiteral("ABC"), QStringLiteral("Webdings"), gdi::SymbolCharset)).isNull());
+    // the same through a WMF's ANSI text: a round face, not a tall narrow letter
+    const QByteArray wmf = WmfWriter()
+                               .placeable({0, 0, 1000, 1000}, 254)
+                               .window({0, 0, 1000, 1000})
+                               .record(wmf::CreateFontIndirect,
+                                   Fields()
+                                       .i16({-400, 0, 0, 0, 400})
+                                       .u8({0, 0, 0, gdi::SymbolCharset, 0, 0, 0, 0})
+                                       .bytes(QByteArrayLiteral("Wingdings\0")))
+                               .record(wmf::SelectObject, {0})
+                               .record(wmf::TextOut, Fields().i16({1}).bytes(QByteArray("J\0", 2)).i16({100, 100}))
+                               .finish();
+    const QRect face = ink(play(wmf));
+    QVERIFY2(!face.isNull() && std::abs(face.width() - face.height()) < 6,
+        qPrintable(QStringLiteral("%1x%2").arg(face.width()).arg(face.height())));
 }
 
 void MetafileTest::hugeCharacterNoFaceHas()
