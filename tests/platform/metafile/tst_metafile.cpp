@@ -43,6 +43,7 @@ private slots:
     void clipping();
     void pens_data();
     void pens();
+    void hairlinesStayThinWhenEnlarged();
     void hatchedBrushShowsTheBackground();
     void arcDirection_data();
     void arcDirection();
@@ -588,6 +589,28 @@ void MetafileTest::pens()
         inside = inked;
     }
     QCOMPARE(runs > 1, dashed);
+}
+
+void MetafileTest::hairlinesStayThinWhenEnlarged()
+{
+    // A picture 10 mm wide on a device of 10 pixels to the millimetre, drawn 400 pixels wide:
+    // four pixels to a device unit. A width-0 pen, and ExtCreatePen's cosmetic pen, are one
+    // pixel wide at any scale; a pen 1 unit wide grows with the picture.
+    const auto line = [](quint32 type, std::initializer_list<qint64> pen) {
+        const QByteArray bytes = EmfWriter(QRect(0, 0, 1000, 1000))
+                                     .record(type, pen)
+                                     .record(emf::SelectObject, {1})
+                                     .record(emf::MoveToEx, {10, 50})
+                                     .record(emf::LineTo, {90, 50})
+                                     .finish();
+        return ink(play(bytes, QSize(400, 400))).height();
+    };
+    const int hairline = line(emf::CreatePen, {1, gdi::PsSolid, 0, 0, 0});
+    const int cosmetic = line(emf::ExtCreatePen, {1, 0, 0, 0, 0, gdi::PsSolid, 5, 0, 0, 0, 0});
+    const int oneUnit = line(emf::CreatePen, {1, gdi::PsSolid, 1, 0, 0});
+    QVERIFY2(hairline >= 1 && hairline <= 2, qPrintable(QString::number(hairline)));
+    QVERIFY2(cosmetic >= 1 && cosmetic <= 2, qPrintable(QString::number(cosmetic)));
+    QVERIFY2(oneUnit >= 4 && oneUnit <= 5, qPrintable(QString::number(oneUnit)));
 }
 
 void MetafileTest::hatchedBrushShowsTheBackground()
