@@ -446,6 +446,12 @@ QBrush GdiContext::qtBrush(const Brush &b) const
     case BsNull:
         return QBrush(Qt::NoBrush);
     case BsHatched: {
+        // Styles 6 to 11 are solid: the brush's colour, the text colour or the background
+        // colour as they are when the brush paints (the dithered ones as solid).
+        if (b.hatch == 8 || b.hatch == 9)
+            return QBrush(m_s.textColor);
+        if (b.hatch == 10 || b.hatch == 11)
+            return QBrush(m_s.bkColor);
         if (b.hatch < 0 || b.hatch > 5)
             return QBrush(b.color);
         const double deviceScale = std::sqrt(std::abs(m_deviceToTarget.determinant()));

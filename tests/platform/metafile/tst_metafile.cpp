@@ -45,6 +45,8 @@ private slots:
     void pens();
     void hairlinesStayThinWhenEnlarged();
     void hatchedBrushShowsTheBackground();
+    void solidHatchStylesTakeTheirColours_data();
+    void solidHatchStylesTakeTheirColours();
     void arcDirection_data();
     void arcDirection();
     void bitmaps_data();
@@ -634,6 +636,39 @@ void MetafileTest::hatchedBrushShowsTheBackground()
     }
     QVERIFY2(blues > 200 && yellows > 1000, qPrintable(QStringLiteral("%1 blue, %2 yellow").arg(blues).arg(yellows)));
     QCOMPARE(image.pixel(5, 5), white);
+}
+
+void MetafileTest::solidHatchStylesTakeTheirColours_data()
+{
+    QTest::addColumn<int>("hatch");
+    QTest::addColumn<QRgb>("color");
+
+    // the brush is blue, the text red, the background yellow
+    QTest::newRow("HS_SOLIDCLR") << 6 << blue;
+    QTest::newRow("HS_DITHEREDCLR") << 7 << blue;
+    QTest::newRow("HS_SOLIDTEXTCLR") << 8 << red;
+    QTest::newRow("HS_DITHEREDTEXTCLR") << 9 << red;
+    QTest::newRow("HS_SOLIDBKCLR") << 10 << yellow;
+    QTest::newRow("HS_DITHEREDBKCLR") << 11 << yellow;
+}
+
+void MetafileTest::solidHatchStylesTakeTheirColours()
+{
+    QFETCH(int, hatch);
+    QFETCH(QRgb, color);
+
+    const QByteArray bytes
+        = EmfWriter()
+              .record(emf::SetBkColor, Fields().color(Qt::yellow))
+              .record(emf::SetTextColor, Fields().color(Qt::red))
+              .record(emf::CreateBrushIndirect, Fields().i32({1, gdi::BsHatched}).color(Qt::blue).i32({hatch}))
+              .record(emf::SelectObject, {1})
+              .noPen()
+              .rect({100, 100, 800, 800})
+              .finish();
+    const QImage image = play(bytes);
+    const QString failures = probeFailures(image, {{{50, 50}, color}, {{20, 80}, color}, {{5, 5}, white}});
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
 }
 
 void MetafileTest::arcDirection_data()
