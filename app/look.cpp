@@ -1,16 +1,22 @@
 #include "app/look.h"
 
+#include "widgets/focus_ring.h"
+
 #include <QApplication>
 #include <QFont>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace lumbrix {
 
 namespace {
 
-/// Fusion with the compact check and option marks the layouts were drawn for: a 13 pixel
-/// box and a 4 pixel gap before the caption.
+/// Fusion with the compact check and option marks the layouts were drawn for (a 13 pixel box
+/// and a 4 pixel gap before the caption), and a keyboard focus that shows: Fusion marks it with
+/// a faint tint on check boxes and option buttons and hardly at all on sliders, so those get the
+/// highlight ring the lists and the picture area draw.
 class CompactStyle : public QProxyStyle
 {
 public:
@@ -29,6 +35,47 @@ public:
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
+    }
+
+    void drawPrimitive(
+        PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect) {
+            // About a caption, one pixel wide: two would cover the letters of these tight rows.
+            drawThinRing(painter, option->rect, option->palette);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(
+        ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion only tints a focused button's edge; a ring inside it shows which one Enter presses.
+        if (element == CE_PushButton && (option->state & State_HasFocus) && (option->state & State_Enabled))
+            drawThinRing(painter, option->rect.adjusted(3, 3, -3, -3), option->palette);
+    }
+
+    void drawComplexControl(ComplexControl control,
+        const QStyleOptionComplex *option,
+        QPainter *painter,
+        const QWidget *widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_Slider && (option->state & State_HasFocus))
+            drawFocusRing(*painter, option->rect, option->palette);
+    }
+
+private:
+    static void drawThinRing(QPainter *painter, const QRect &rect, const QPalette &palette)
+    {
+        painter->save();
+        painter->setPen(palette.color(QPalette::Active, QPalette::Highlight));
+        painter->setBrush(Qt::NoBrush);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
     }
 };
 

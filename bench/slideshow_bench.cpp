@@ -50,7 +50,7 @@ struct QuietServices {
         void inform(QWidget *, const QString &, const QString &) override { }
     } messages;
     struct Urls final : UrlOpener {
-        void open(QWidget *, const QUrl &) override { }
+        bool open(QWidget *, const QUrl &) override { return true; }
     } urls;
     struct Windows final : WindowOpener {
         int runModal(QDialog &) override { return QDialog::Accepted; }

@@ -8,6 +8,8 @@ void SystemMessageBoxes::inform(QWidget *parent, const QString &title, const QSt
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // What a box says (an address, a folder) can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "info_windows/frm_about.h"
 
+#include "core/message_box.h"
 #include "info_windows/read_text_file.h"
 #include "platform/url_opener.h"
 
@@ -64,13 +65,14 @@ QFont aboutTitleFont()
     return font;
 }
 
-FrmAbout::FrmAbout(UrlOpener &urls, QWidget *parent)
+FrmAbout::FrmAbout(UrlOpener &urls, MessageBoxes &messages, QWidget *parent)
     : InfoDialog(parent,
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
         ClientWidth,
         ClientHeight)
     , m_urls(urls)
+    , m_messages(messages)
     , fraAbout(makeControl<QGroupBox>(this, "fraAbout"))
     , lblAboutTitle(makeLabel(this, "lblAboutTitle", false))
     , fraAboutVersion(makeControl<QGroupBox>(this, "fraAboutVersion"))
@@ -145,6 +147,17 @@ void FrmAbout::setLinkUnderlined(bool underlined)
     lblAboutWebsite->setFont(font);
 }
 
+void FrmAbout::lblAboutWebsiteClick()
+{
+    const QString address = QString::fromLatin1(AboutHomePage);
+    if (!m_urls.open(this, QUrl(address))) {
+        // Without a word the click would look broken; with the address the user can still go there.
+        m_messages.inform(this,
+            QStringLiteral("Web Link"),
+            QStringLiteral("No web browser could be started to show the home page.\n\nIts address is\n") + address);
+    }
+}
+
 bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == lblAboutWebsite) {
@@ -155,7 +168,7 @@ bool FrmAbout::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease: {
             auto *mouse = static_cast<QMouseEvent *>(event);
             if (mouse->button() == Qt::LeftButton && lblAboutWebsite->rect().contains(mouse->position().toPoint()))
-                m_urls.open(this, QUrl(QString::fromLatin1(AboutHomePage)));
+                lblAboutWebsiteClick();
             return true;
         }
         default:

@@ -9,6 +9,7 @@ class QPushButton;
 
 namespace lumbrix {
 
+class MessageBoxes;
 class UrlOpener;
 
 /// What the web link of the About window shows.
@@ -18,21 +19,24 @@ inline constexpr char AboutHomePage[] = "http://www.lumbrix.example/index.htm";
 
 /// The About window: title, version, "ReadMe.txt", "Freeware.txt" and "Disclaimer.txt" (read
 /// afresh at each opening) and the web link, which underlines while the pointer moves over it and
-/// asks `urls` to open the home page at each click. "Done" or Enter closes it; Esc does not.
+/// asks `urls` to open the home page at each click; when no browser can be started, a box from
+/// `messages` says so and gives the address. "Done" or Enter closes it; Esc does not.
 class FrmAbout : public InfoDialog
 {
     Q_OBJECT
 
 public:
-    explicit FrmAbout(UrlOpener &urls, QWidget *parent = nullptr);
+    FrmAbout(UrlOpener &urls, MessageBoxes &messages, QWidget *parent = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setLinkUnderlined(bool underlined);
+    void lblAboutWebsiteClick();
 
     UrlOpener &m_urls;
+    MessageBoxes &m_messages;
     QGroupBox *fraAbout;
     QLabel *lblAboutTitle;
     QGroupBox *fraAboutVersion;

@@ -91,7 +91,8 @@ FrmMain::~FrmMain() = default;
 void FrmMain::buildControls()
 {
     picBoxMain = makeControl<PictureArea>(this, "picBoxMain");
-    picBoxMain->setFocusPolicy(Qt::TabFocus);
+    // A click on the picture gives it the keys that step through the folder.
+    picBoxMain->setFocusPolicy(Qt::StrongFocus);
     cmdFirst = makeControl<QPushButton>(this, "cmdFirst");
     cmdPrevious = makeControl<QPushButton>(this, "cmdPrevious");
     cmdNext = makeControl<QPushButton>(this, "cmdNext");
@@ -179,6 +180,12 @@ void FrmMain::connectHandlers()
     connect(cmdLast, &QPushButton::clicked, this, [this] {
         navigateTo(m_state.ImageCount - 1);
     });
+    // The picture's keys and wheel press the navigation buttons, so they do exactly what the
+    // buttons do, and nothing while the button is disabled.
+    connect(picBoxMain, &PictureArea::firstRequested, cmdFirst, &QAbstractButton::click);
+    connect(picBoxMain, &PictureArea::previousRequested, cmdPrevious, &QAbstractButton::click);
+    connect(picBoxMain, &PictureArea::nextRequested, cmdNext, &QAbstractButton::click);
+    connect(picBoxMain, &PictureArea::lastRequested, cmdLast, &QAbstractButton::click);
     connect(cmdViewReload, &QPushButton::clicked, this, &FrmMain::cmdViewReloadClick);
     connect(cmdFrmMainHelp, &QPushButton::clicked, this, &FrmMain::cmdFrmMainHelpClick);
     connect(cmdFrmMainAbout, &QPushButton::clicked, this, &FrmMain::cmdFrmMainAboutClick);
@@ -282,6 +289,10 @@ void FrmMain::formatBoxClick()
 
 void FrmMain::cmdFormatSetClick()
 {
+    // SET is about to disable itself. The focus would move on to Exit, where a second Enter
+    // would end the program; the new list is where the user looks next.
+    if (cmdFormatSet->hasFocus())
+        filSelect->setFocus(Qt::OtherFocusReason);
     cmdFormatSet->setEnabled(false);
     QList<bool> ticked;
     bool needsNaturalSize = false;
@@ -429,7 +440,7 @@ void FrmMain::cmdFrmMainAboutClick()
         m_state.AboutClicks = 0;
         return;
     }
-    openSecondaryWindow<FrmAbout>(m_services.windows, m_services.urls, this);
+    openSecondaryWindow<FrmAbout>(m_services.windows, m_services.urls, m_services.messages, this);
 }
 
 // ---- the window's own surface ----

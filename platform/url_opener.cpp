@@ -4,9 +4,9 @@
 
 namespace lumbrix {
 
-void DesktopUrlOpener::open(QWidget *, const QUrl &url)
+bool DesktopUrlOpener::open(QWidget *, const QUrl &url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 } // namespace lumbrix

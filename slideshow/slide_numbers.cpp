@@ -42,9 +42,13 @@ double leadingNumber(QStringView text)
 
 QString shortestDecimal(double value)
 {
-    if (value == 0.0)
-        value = 0.0; // -0 reads as 0
-    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    // Rounded to the 15 digits a double holds for certain first, so that the binary error of a
+    // sum such as 0.1 + 4 - 1 (3.0999999999999996) does not show; the shortest form that reads
+    // back as that rounded value is then written out in full, without an exponent.
+    const double rounded = QString::number(value, 'g', 15).toDouble();
+    if (rounded == 0.0)
+        return QStringLiteral("0"); // -0 reads as 0
+    return QString::number(rounded, 'f', QLocale::FloatingPointShortest);
 }
 
 int roundHalfEven(double value)

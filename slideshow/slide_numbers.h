@@ -10,8 +10,8 @@ namespace lumbrix {
 /// a letter, a lone sign or point) reads as 0.
 double leadingNumber(QStringView text);
 
-/// `value` in its shortest decimal form with "." as decimal point, never in exponent form:
-/// 60, 7, 0, 0.5, -5.
+/// `value` in its shortest decimal form at 15 significant digits, with "." as decimal point and
+/// never in exponent form: 60, 7, 0, 0.5, -5, and 3.1 for 0.1 + 4 - 1.
 QString shortestDecimal(double value);
 
 /// `value` rounded to the nearest 32-bit whole number, a half going to the even neighbour

@@ -2,6 +2,7 @@
 
 #include "platform/file_list.h"
 #include "widgets/focus_ring.h"
+#include "widgets/plain_tool_tip.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -96,10 +97,7 @@ bool FileListBox::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex item = indexAt(help->pos());
         if (item.isValid() && !nameFits(item.row())) {
-            // The whole name, as plain text: a file name is never markup, and its blanks count.
-            const QString text
-                = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(item.data().toString().toHtmlEscaped());
-            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(item));
+            QToolTip::showText(help->globalPos(), plainToolTip(item.data().toString()), viewport(), visualRect(item));
             return true;
         }
     }
@@ -110,21 +108,8 @@ bool FileListBox::event(QEvent *event)
 {
     const bool handled = QListView::event(event);
     // With nothing current the list itself would show no focus.
-    if (event->type() == QEvent::Paint && hasFocus())
-        drawFocusRing(this);
+    followFocusWithRing(this, event);
     return handled;
-}
-
-void FileListBox::focusInEvent(QFocusEvent *event)
-{
-    QListView::focusInEvent(event);
-    update(); // the ring is drawn on the frame, outside the viewport
-}
-
-void FileListBox::focusOutEvent(QFocusEvent *event)
-{
-    QListView::focusOutEvent(event);
-    update();
 }
 
 // Only the left button selects and shows: the others neither select nor show anything.

@@ -1,6 +1,7 @@
 #include "widgets/folder_list_box.h"
 
 #include "platform/file_list.h"
+#include "widgets/focus_ring.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +49,14 @@ FolderListBox::FolderListBox(QWidget *parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemActivated, this, &FolderListBox::open);
+}
+
+bool FolderListBox::event(QEvent *event)
+{
+    const bool handled = QListWidget::event(event);
+    // The highlight of the open folder looks the same with and without the focus.
+    followFocusWithRing(this, event);
+    return handled;
 }
 
 Status FolderListBox::setPath(const QString &folder)

@@ -25,6 +25,9 @@ signals:
     /// The user asked for a folder that cannot be opened.
     void openFailed(const QString &folder, const QString &reason);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void open(QListWidgetItem *item);
 

@@ -2,9 +2,11 @@
 
 #include "widgets/focus_ring.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <cmath>
@@ -122,6 +124,61 @@ void PictureArea::resizeEvent(QResizeEvent *event)
     QFrame::resizeEvent(event);
     if (m_canvas.isNull())
         clear();
+}
+
+void PictureArea::keyPressEvent(QKeyEvent *event)
+{
+    // With a modifier the key means something else (Alt+Left, Shift+Space); the keypad's keys
+    // count as the plain ones.
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+    case Qt::Key_Space:
+        emit nextRequested();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+    case Qt::Key_Backspace:
+        emit previousRequested();
+        break;
+    case Qt::Key_Home:
+        emit firstRequested();
+        break;
+    case Qt::Key_End:
+        emit lastRequested();
+        break;
+    default:
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PictureArea::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    // One step per notch of 120 eighths of a degree. Fine-grained wheels and touchpads send
+    // parts of a notch, which add up; turning back drops what was gathered the other way.
+    if ((delta > 0) != (m_wheelTurn > 0))
+        m_wheelTurn = 0;
+    m_wheelTurn += delta;
+    while (m_wheelTurn >= 120) {
+        m_wheelTurn -= 120;
+        emit previousRequested();
+    }
+    while (m_wheelTurn <= -120) {
+        m_wheelTurn += 120;
+        emit nextRequested();
+    }
+    event->accept();
 }
 
 } // namespace lumbrix

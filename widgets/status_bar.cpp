@@ -1,11 +1,62 @@
 #include "widgets/status_bar.h"
 
 #include "core/twip_layout.h"
+#include "widgets/plain_tool_tip.h"
 
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QToolTip>
 
 namespace lumbrix {
+
+/// One panel. Its text stays whole; only the drawing is shortened, so that a long file name or
+/// folder keeps its start and its end (where the extension and the last folder are).
+class StatusPanel final : public QLabel
+{
+public:
+    explicit StatusPanel(QWidget *parent)
+        : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        setIndent(3);
+    }
+
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect().width()); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(event);
+            if (shownText() != text())
+                QToolTip::showText(help->globalPos(), plainToolTip(text()), this, rect());
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QLabel::event(event);
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        QFrame::paintEvent(event); // the sunken frame; the text is drawn here, not by the label
+        QPainter painter(this);
+        style()->drawItemText(
+            &painter, textRect(), int(alignment()), palette(), isEnabled(), shownText(), foregroundRole());
+    }
+
+private:
+    QRect textRect() const
+    {
+        const int m = margin();
+        return contentsRect().adjusted(m + indent(), m, -m, -m);
+    }
+};
 
 StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
     : QWidget(parent)
@@ -13,11 +64,7 @@ StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     int left = 0;
     for (int width : panelWidths) {
-        auto *panel = new QLabel(this);
-        panel->setTextFormat(Qt::PlainText);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        panel->setIndent(3);
+        auto *panel = new StatusPanel(this);
         const int x = toPixels(left);
         panel->setGeometry(x, 2, toPixels(left + width) - x - 2, 0);
         left += width;
@@ -36,9 +83,10 @@ QString StatusBar::panelText(int panel) const
     return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
 }
 
-} // namespace lumbrix
-
-namespace lumbrix {
+QString StatusBar::shownText(int panel) const
+{
+    return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->shownText() : QString();
+}
 
 void StatusBar::resizeEvent(QResizeEvent *event)
 {

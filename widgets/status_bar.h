@@ -3,12 +3,13 @@
 #include <QList>
 #include <QWidget>
 
-class QLabel;
-
 namespace lumbrix {
 
+class StatusPanel;
+
 /// A status bar of fixed-width text panels, numbered from 1, showing plain text only
-/// (file names are never read as markup).
+/// (file names are never read as markup). A text too long for its panel is drawn shortened in
+/// the middle with "…", and the whole text shows as the panel's tooltip.
 class StatusBar : public QWidget
 {
     Q_OBJECT
@@ -17,13 +18,16 @@ public:
     explicit StatusBar(const QList<int> &panelWidths, QWidget *parent = nullptr);
 
     void setPanelText(int panel, const QString &text);
+    /// The panel's whole text, however it is drawn.
     QString panelText(int panel) const;
+    /// What the panel draws: its text, shortened in the middle when it does not fit.
+    QString shownText(int panel) const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QList<QLabel *> m_panels;
+    QList<StatusPanel *> m_panels;
 };
 
 } // namespace lumbrix

@@ -18,8 +18,9 @@ namespace {
 
 struct AboutWindow {
     explicit AboutWindow(UrlOpener &urls)
-        : window(urls)
+        : window(urls, messages)
     { }
+    RecordingMessages messages;
     FrmAbout window;
     QPlainTextEdit *box(const char *name) const { return window.findChild<QPlainTextEdit *>(QLatin1String(name)); }
     QLabel *link = window.findChild<QLabel *>(QStringLiteral("lblAboutWebsite"));
@@ -47,6 +48,7 @@ private slots:
     void escapeDoesNotClose();
     void linkUnderlinesOverLabelOnlyAndClearsOverFrame();
     void eachLinkClickAsksForTheHomePage();
+    void noBrowserIsReported();
 };
 
 void TestFrmAbout::fillsTheThreeBoxesFromTheirFiles()
@@ -167,6 +169,29 @@ void TestFrmAbout::eachLinkClickAsksForTheHomePage()
         QCOMPARE(url, QUrl(QStringLiteral("http://") + about.link->text() + QStringLiteral("/index.htm")));
     }
     QVERIFY(about.window.isVisible());
+    QVERIFY(about.messages.shown.isEmpty());
+}
+
+void TestFrmAbout::noBrowserIsReported()
+{
+    TempFolder folder(TempFolder::Working);
+    RecordingUrls urls;
+    urls.opens = false;
+    AboutWindow about(urls);
+    about.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about.window));
+
+    QTest::mouseClick(about.link, Qt::LeftButton);
+    QCOMPARE(urls.requests.size(), 1);
+    QCOMPARE(about.messages.shown.size(), 1);
+    const QString text = about.messages.shown[0].text;
+    QVERIFY2(text.contains(QStringLiteral("No web browser could be started")), qPrintable(text));
+    QVERIFY2(text.contains(urls.requests[0].url.toString()), qPrintable(text));
+    // The window stays, and a further click tries again.
+    QVERIFY(about.window.isVisible());
+    QTest::mouseClick(about.link, Qt::LeftButton);
+    QCOMPARE(urls.requests.size(), 2);
+    QCOMPARE(about.messages.shown.size(), 2);
 }
 
 QTEST_MAIN(TestFrmAbout)

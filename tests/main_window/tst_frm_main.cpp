@@ -50,6 +50,7 @@ private slots:
     void focusIsVisible_data();
     void focusIsVisible();
     void longNamesShowWholeAsTooltip();
+    void statusPanelsShortenLongNamesInTheMiddle();
     void helpAndAboutOpenAsTheirOwnWindows();
     void slideShowReadsTheOptions();
 };
@@ -492,6 +493,14 @@ void FrmMainTest::focusIsVisible_data()
                                      << "optSlideSelected" << false;
     QTest::newRow("picture area") << "picBoxMain"
                                   << "chkFormatWmfEmf" << true;
+    QTest::newRow("folder list") << "dirSelect"
+                                 << "filSelect" << true;
+    QTest::newRow("slider") << "sliderSlideDelay"
+                            << "chkSlideRepeat" << true;
+    QTest::newRow("check box") << "chkFormatGif"
+                               << "chkFormatJpgJpeg" << true;
+    QTest::newRow("button") << "cmdFrmMainHelp"
+                            << "cmdFrmMainAbout" << true;
 }
 
 void FrmMainTest::focusIsVisible()
@@ -513,7 +522,15 @@ void FrmMainTest::focusIsVisible()
     f.get("cmdExit")->setFocus(Qt::MouseFocusReason);
     QTRY_VERIFY(!control->hasFocus());
     const QImage unfocused = control->grab().toImage();
-    QVERIFY2(focused != unfocused, "the control looks the same with and without the focus");
+    // A mark that shows: a line of pixels in the highlight colour, not a faint tint. (A ring about
+    // "GIF" alone has some 60.)
+    const QRgb highlight = control->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    int marked = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x)
+            marked += focused.pixel(x, y) == highlight && unfocused.pixel(x, y) != highlight;
+    }
+    QVERIFY2(marked >= 40, qPrintable(QString::number(marked)));
 }
 
 void FrmMainTest::longNamesShowWholeAsTooltip()
@@ -541,6 +558,44 @@ void FrmMainTest::longNamesShowWholeAsTooltip()
     hover(0);
     QTRY_COMPARE(QToolTip::text(), QStringLiteral("Click to display the image"));
     QToolTip::hideText();
+}
+
+void FrmMainTest::statusPanelsShortenLongNamesInTheMiddle()
+{
+    MainFixture f(false);
+    const QString longName = QStringLiteral(
+        "Holiday 2023 - the long walk from the harbour to the lighthouse, <b>day 3 &amp; 4 (final).jpg");
+    f.dir.writePicture(longName, {4, 4}, Qt::white, "JPG");
+    f.dir.writePicture(QStringLiteral("a.jpg"), {4, 4}, Qt::white, "JPG");
+    f.open();
+    QCOMPARE(f.listed(), (QStringList {"a.jpg", longName}));
+    auto *bar = f.get<StatusBar>("sbrMain");
+    QWidget *panel = bar->childAt(QPoint(bar->width() / 2, bar->height() / 2)); // panel 2 is the middle
+    QVERIFY(panel);
+    const auto hover = [&] {
+        QToolTip::hideText();
+        const QPoint at = panel->rect().center();
+        QHelpEvent help(QEvent::ToolTip, at, panel->mapToGlobal(at));
+        QApplication::sendEvent(panel, &help);
+    };
+
+    f.clickFile(1);
+    QTRY_COMPARE(f.panel(2), longName); // the text itself stays whole
+    const QString shown = bar->shownText(2);
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("Holiday 2023")) && shown.endsWith(QStringLiteral("(final).jpg")),
+        qPrintable(shown));
+    QVERIFY(panel->fontMetrics().horizontalAdvance(shown) < panel->width());
+    hover();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText(), longName);
+
+    // A name that fits is drawn whole and has no tooltip.
+    f.clickFile(0);
+    QTRY_COMPARE(f.panel(2), QStringLiteral("a.jpg"));
+    QCOMPARE(bar->shownText(2), QStringLiteral("a.jpg"));
+    hover();
+    QVERIFY(!QToolTip::isVisible());
 }
 
 void FrmMainTest::helpAndAboutOpenAsTheirOwnWindows()

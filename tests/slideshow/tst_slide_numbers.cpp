@@ -13,6 +13,8 @@ class SlideNumbersTest : public QObject
 private slots:
     void leadingNumber_data();
     void leadingNumber();
+    void delaySumsReadAsShown_data();
+    void delaySumsReadAsShown();
     void roundsHalfToEven_data();
     void roundsHalfToEven();
     void intervals_data();
@@ -55,6 +57,40 @@ void SlideNumbersTest::leadingNumber()
     QFETCH(QString, written);
     QCOMPARE(lumbrix::leadingNumber(text), value);
     QCOMPARE(shortestDecimal(lumbrix::leadingNumber(text)), written);
+}
+
+void SlideNumbersTest::delaySumsReadAsShown_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<int>("slowDowns"); // each adds a second, one at a time, as the button does
+    QTest::addColumn<int>("speedUps"); // each takes one away
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("0.1 + 4 - 1") << 0.1 << 4 << 1 << "3.1";
+    QTest::newRow("0.1 + 59 - 44") << 0.1 << 59 << 44 << "15.1";
+    QTest::newRow("0.1") << 0.1 << 0 << 0 << "0.1";
+    QTest::newRow("0.1 + 1") << 0.1 << 1 << 0 << "1.1";
+    QTest::newRow("0.5") << 0.5 << 0 << 0 << "0.5";
+    QTest::newRow("60") << 60.0 << 0 << 0 << "60";
+    QTest::newRow("0.1 + 0.2") << 0.1 + 0.2 << 0 << 0 << "0.3";
+    QTest::newRow("a third keeps 15 digits") << 1.0 / 3 << 0 << 0 << "0.333333333333333";
+    QTest::newRow("large, no exponent") << 1e20 << 0 << 0 << "100000000000000000000";
+    QTest::newRow("small, no exponent") << 1.5e-7 << 0 << 0 << "0.00000015";
+    QTest::newRow("minus zero") << -0.0 << 0 << 0 << "0";
+}
+
+void SlideNumbersTest::delaySumsReadAsShown()
+{
+    QFETCH(double, start);
+    QFETCH(int, slowDowns);
+    QFETCH(int, speedUps);
+    QFETCH(QString, written);
+    double delay = start;
+    for (int i = 0; i < slowDowns; ++i)
+        delay += 1;
+    for (int i = 0; i < speedUps; ++i)
+        delay -= 1;
+    QCOMPARE(shortestDecimal(delay), written);
 }
 
 void SlideNumbersTest::roundsHalfToEven_data()

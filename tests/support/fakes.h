@@ -53,7 +53,8 @@ public:
     void inform(QWidget *, const QString &title, const QString &text) override { shown.append({title, text}); }
 };
 
-/// Records the addresses it is asked to open, and for which window.
+/// Records the addresses it is asked to open, and for which window; with `opens` false it answers
+/// as a desktop without a browser does.
 class RecordingUrls final : public UrlOpener
 {
 public:
@@ -62,7 +63,12 @@ public:
         QUrl url;
     };
     QList<Request> requests;
-    void open(QWidget *owner, const QUrl &url) override { requests.append({owner, url}); }
+    bool opens = true;
+    bool open(QWidget *owner, const QUrl &url) override
+    {
+        requests.append({owner, url});
+        return opens;
+    }
 };
 
 /// Records each secondary window it is asked to run and answers at once, as if the window had
