@@ -158,7 +158,7 @@ bool EmfPlayer::emrText(RecordReader &r, bool wide)
             for (quint32 i = 0; i < count; ++i)
                 text[i] = QChar(le16(chars + i * 2));
             const Font &font = m_dc.state().font;
-            run.text = isSymbolFont(font.charset, font.face) ? fromSymbolFont(text) : text;
+            run.text = fromSymbolFont(text, symbolSet(font.charset, font.face));
         } else {
             run.text = decodeAnsi(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)),
                 m_dc.state().font.charset,
@@ -210,8 +210,7 @@ bool EmfPlayer::smallText(RecordReader &r)
             for (quint32 i = 0; i < count; ++i)
                 run.text.append(QChar(r.u16()));
             const Font &font = m_dc.state().font;
-            if (isSymbolFont(font.charset, font.face))
-                run.text = fromSymbolFont(run.text);
+            run.text = fromSymbolFont(run.text, symbolSet(font.charset, font.face));
         }
     }
     m_dc.text(run);

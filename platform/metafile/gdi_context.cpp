@@ -381,11 +381,12 @@ QPen GdiContext::makePen(const QTransform &transform) const
     const int style = p.style & PsStyleMask;
     if (style == PsNull)
         return QPen(Qt::NoPen);
-    const double deviceScale = std::sqrt(std::abs(m_deviceToTarget.determinant()));
     const double scale = std::sqrt(std::abs(transform.determinant()));
-    // Pens are stroked in target pixels: a cosmetic pen is one device unit wide, a
-    // geometric one scales with the mapping, and nothing is thinner than a pixel.
-    const double unit = std::max(1.0, deviceScale);
+    // Pens are stroked in target pixels: a cosmetic pen is one pixel wide at any scale (one
+    // logical pixel of a high-density target), a geometric one scales with the mapping, and
+    // nothing is thinner than a pixel.
+    const QPaintDevice *device = m_painter.device();
+    const double unit = std::max(1.0, device ? device->devicePixelRatioF() : 1.0);
     const double width = std::clamp(p.cosmetic() ? unit : p.width * scale, 1.0, maxPenPixels);
     QPen pen(p.color, width);
     pen.setCosmetic(true);
@@ -467,6 +468,12 @@ QBrush GdiContext::qtBrush(const Brush &b) const
     case BsNull:
         return QBrush(Qt::NoBrush);
     case BsHatched: {
+        // Styles 6 to 11 are solid: the brush's colour, the text colour or the background
+        // colour as they are when the brush paints (the dithered ones as solid).
+        if (b.hatch == 8 || b.hatch == 9)
+            return QBrush(m_s.textColor);
+        if (b.hatch == 10 || b.hatch == 11)
+            return QBrush(m_s.bkColor);
         if (b.hatch < 0 || b.hatch > 5)
             return QBrush(b.color);
         const double deviceScale = std::sqrt(std::abs(m_deviceToTarget.determinant()));

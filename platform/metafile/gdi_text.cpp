@@ -58,6 +58,9 @@ QString familyFor(const Font &font)
         {QStringLiteral("lucida console"), QStringLiteral("DejaVu Sans Mono")},
         {QStringLiteral("consolas"), QStringLiteral("DejaVu Sans Mono")},
         {QStringLiteral("symbol"), QStringLiteral("Standard Symbols PS")},
+        // their text is mapped to Unicode dingbats, which DejaVu Sans has most of
+        {QStringLiteral("wingdings"), QStringLiteral("DejaVu Sans")},
+        {QStringLiteral("wingdings 2"), QStringLiteral("DejaVu Sans")},
         {QStringLiteral("bookman old style"), QStringLiteral("URW Bookman")},
         {QStringLiteral("century gothic"), QStringLiteral("URW Gothic")},
     };
@@ -166,14 +169,24 @@ void GdiContext::text(const TextRun &run)
         return;
     const QRawFont &raw = sized->raw;
 
-    // The escapement is counter-clockwise in logical units as they appear on the page.
+    // The escapement is counter-clockwise on the page, as GDI turns text: a mapping that
+    // mirrors one axis turns it the other way (a flipped y axis makes 270 degrees rise from
+    // the reference point), and text is never mirrored. Under a turning world transform it
+    // is counter-clockwise in world units. `along` is the baseline's direction in target
+    // pixels for one logical unit of advance.
     const double angle = f.escapement / 10.0 * M_PI / 180;
-    const double up = t.determinant() > 0 ? -1 : 1;
-    const QPointF d(std::cos(angle), up * std::sin(angle));
-    QPointF along = t.map(d) - origin;
+    QPointF along;
+    if (t.isRotating()) {
+        along = t.map(QPointF(std::cos(angle), -std::sin(angle))) - origin;
+    } else {
+        const double turn = t.determinant() < 0 ? -angle : angle;
+        along = QPointF(std::cos(turn) * sx, -std::sin(turn) * sy);
+    }
     const double perLogical = length(along);
-    if (perLogical <= 0)
+    if (!std::isfinite(perLogical) || perLogical <= 0)
         return;
+    // the same direction in logical units, for the current position
+    const QPointF d = QTransform(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0).inverted().map(along);
     along /= perLogical;
     const QPointF glyphUp(along.y(), -along.x());
     double stretch = 1;
@@ -269,8 +282,15 @@ void GdiContext::text(const TextRun &run)
         const QRectF cell(at.x(), at.y() - sized->ascent, width, sized->ascent + sized->descent);
         m_painter.fillRect(cell, m_s.bkColor);
     }
-    if (m_painter.pen().color() != m_s.textColor || m_painter.pen().widthF() != 1)
-        m_painter.setPen(QPen(m_s.textColor));
+    // The painter's text state is what GDI draws text with, whatever the shapes before left
+    // in it (a null pen, an opaque background): glyphs take the pen's colour and style, and
+    // an opaque background mode would make Qt paint a box of its own, placed without the
+    // glyphs' transform. The cell behind opaque text is filled above.
+    const QPen textPen(m_s.textColor);
+    if (m_painter.pen() != textPen)
+        m_painter.setPen(textPen);
+    if (m_painter.backgroundMode() != Qt::TransparentMode)
+        m_painter.setBackgroundMode(Qt::TransparentMode);
 
     // Only the glyphs that show are drawn: at the largest sizes a line of a million characters
     // shows a few of them, and above a few dozen pixels each glyph is drawn as its outline.

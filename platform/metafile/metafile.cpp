@@ -170,7 +170,16 @@ Result<Metafile> parseEmf(Metafile mf)
     const qint32 devW = header.i32(), devH = header.i32();
     const qint32 mmW = header.i32(), mmH = header.i32();
     double umW = mmW * 1000.0, umH = mmH * 1000.0;
-    if (headerSize >= 108) {
+    // The optional fields (the pixel format at 88, the size in micrometres at 100) exist only
+    // where the header is long enough and neither the description nor the pixel format
+    // starts before their end: many programs put the description at 88.
+    const quint32 descriptionChars = le32(p + 60), descriptionOffset = le32(p + 64);
+    const auto freeUpTo = [&](quint32 end) {
+        return headerSize >= end && (descriptionChars == 0 || descriptionOffset >= end);
+    };
+    const bool pixelFormatFields = freeUpTo(100);
+    const bool micrometreFields = pixelFormatFields && freeUpTo(108) && (le32(p + 88) == 0 || le32(p + 92) >= 108);
+    if (micrometreFields) {
         header.seek(100);
         const qint32 w = header.i32(), h = header.i32();
         if (w > 0 && h > 0) {

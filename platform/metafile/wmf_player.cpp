@@ -60,7 +60,8 @@ Font readFont(RecordReader &r)
             break;
         face.append(c);
     }
-    f.face = decodeAnsi(face, f.charset);
+    // the face's name is plain text, whatever the symbols the font draws
+    f.face = decodeAnsi(face, f.charset == SymbolCharset ? AnsiCharset : f.charset);
     return f;
 }
 

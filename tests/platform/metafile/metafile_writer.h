@@ -188,38 +188,56 @@ public:
             f.i32({d});
         return record(metafile::emf::ExtTextOutW, f);
     }
-    /// Creates object `index` as a font of `height` logical units and selects it.
+    /// Creates object `index` as a font of `height` logical units (`width` 0: the face's own
+    /// width) and selects it.
     EmfWriter &font(int index,
         int height,
         int escapement = 0,
         const QString &face = QStringLiteral("Liberation Sans"),
-        int charset = 0)
+        int charset = 0,
+        int width = 0)
     {
         Fields f;
-        f.i32({index, height, 0, escapement, escapement, 400}).u8({0, 0, 0, charset, 0, 0, 0, 0});
+        f.i32({index, height, width, escapement, escapement, 400}).u8({0, 0, 0, charset, 0, 0, 0, 0});
         for (int i = 0; i < 32; ++i)
             f.i16({i < face.size() ? face[i].unicode() : 0});
         record(metafile::emf::ExtCreateFontIndirectW, f);
         return record(metafile::emf::SelectObject, {index});
+    }
+    /// Writes the header as many programs do: the base fields, then `text` as the description
+    /// at offset 88, where the optional fields would otherwise be.
+    EmfWriter &description(const QString &text)
+    {
+        m_description = text;
+        return *this;
     }
     QByteArray finish() const
     {
         const QByteArray eof = Fields().i32({metafile::emf::Eof, 20, 0, 16, 20});
         const int device = 1000;
         const int mm = device / m_pixelsPerMm;
+        Fields text;
+        for (QChar c : m_description)
+            text.i16({c.unicode()});
+        text.align(4);
+        const int headerSize = m_description.isEmpty() ? 108 : 88 + int(text.size());
         Fields h;
-        h.i32({metafile::emf::Header, 108});
+        h.i32({metafile::emf::Header, headerSize});
         h.i32({m_frame.left() * m_pixelsPerMm / 100,
             m_frame.top() * m_pixelsPerMm / 100,
             (m_frame.left() + m_frame.width()) * m_pixelsPerMm / 100,
             (m_frame.top() + m_frame.height()) * m_pixelsPerMm / 100});
         h.i32({m_frame.left(), m_frame.top(), m_frame.left() + m_frame.width(), m_frame.top() + m_frame.height()});
-        h.i32({0x464d4520, 0x10000, 108 + m_records.size() + eof.size(), m_count + 2}).i16({64, 0});
-        h.i32({0, 0, 0, device, device, mm, mm, 0, 0, 0, mm * 1000, mm * 1000});
+        h.i32({0x464d4520, 0x10000, headerSize + m_records.size() + eof.size(), m_count + 2}).i16({64, 0});
+        if (m_description.isEmpty())
+            h.i32({0, 0, 0, device, device, mm, mm, 0, 0, 0, mm * 1000, mm * 1000});
+        else
+            h.i32({m_description.size(), 88, 0, device, device, mm, mm}).bytes(text);
         return QByteArray(h) + m_records + eof;
     }
 
 private:
+    QString m_description;
     QRect m_frame;
     int m_pixelsPerMm;
     QByteArray m_records;

@@ -31,14 +31,22 @@ private slots:
     void mappingModes();
     void textPlacement_data();
     void textPlacement();
+    void escapementUnderAFlippedMapping_data();
+    void escapementUnderAFlippedMapping();
+    void textAfterAShape_data();
+    void textAfterAShape();
     void fontHeightSign();
     void symbolFontDrawsItsOwnCharacters();
+    void dingbatFontsDrawTheirSymbols();
     void hugeCharacterNoFaceHas();
     void clipping_data();
     void clipping();
     void pens_data();
     void pens();
+    void hairlinesStayThinWhenEnlarged();
     void hatchedBrushShowsTheBackground();
+    void solidHatchStylesTakeTheirColours_data();
+    void solidHatchStylesTakeTheirColours();
     void arcDirection_data();
     void arcDirection();
     void bitmaps_data();
@@ -201,6 +209,12 @@ void MetafileTest::mappingModes_data()
             w.record(emf::SetWorldTransform, Fields().f32({2, 0, 0, 2, -100, -100}));
         },
         {100, 100, 100, 100});
+    // The description starts where the optional fields would: its text is no size.
+    QTest::newRow("EMF description at offset 88") << redRect(
+        [](EmfWriter &w) {
+            w.description(QStringLiteral("Metafile Companion Drawing.emf"));
+        },
+        {100, 100, 200, 200});
     QTest::newRow("WMF window flipping y") << WmfWriter()
                                                   .placeable({0, 0, 100, 100}, 1440)
                                                   .window({0, 100, 100, -100})
@@ -249,8 +263,6 @@ void MetafileTest::textPlacement_data()
                                       << QSize(20, 12);
     QTest::newRow("escapement 90 degrees")
         << text(gdi::TaBaseline, 900) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
-    QTest::newRow("escapement 90 degrees, y upwards")
-        << text(gdi::TaBaseline, 900, 0, {}, true) << QRect(QPoint(25, 15), QPoint(51, 51)) << QSize(12, 20);
     QTest::newRow("advances from the record")
         << text(0, 0, 0, {300, 100}) << QRect(QPoint(49, 49), QPoint(99, 75)) << QSize(40, 12);
     QTest::newRow("a character from another face")
@@ -278,6 +290,123 @@ void MetafileTest::textPlacement()
     QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
 }
 
+void MetafileTest::escapementUnderAFlippedMapping_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("allowed"); // where all ink must lie
+    QTest::addColumn<QSize>("least"); // the least size of the ink
+
+    // "HH" 20 pixels high on its baseline from the middle of the picture, in a mapping whose
+    // y axis points up. GDI turns the escapement the other way when the mapping mirrors an
+    // axis: an axis title at 270 degrees rises from its reference point.
+    enum Mapping { Anisotropic, LoMetric, Both };
+    const auto text = [](Mapping mapping, int escapement, int align = gdi::TaBaseline) {
+        EmfWriter w;
+        if (mapping == LoMetric) {
+            w.record(emf::SetMapMode, {gdi::MmLoMetric});
+        } else {
+            w.record(emf::SetMapMode, {gdi::MmAnisotropic});
+            w.record(emf::SetWindowExtEx, {1000, -1000});
+            if (mapping == Both)
+                w.record(emf::SetViewportExtEx, {1000, -1000});
+            else
+                w.record(emf::SetWindowOrgEx, {0, 1000}).record(emf::SetViewportExtEx, {1000, 1000});
+        }
+        w.font(1, -200, escapement).record(emf::SetBkMode, {1}).record(emf::SetTextAlign, {align});
+        return w.text(QPoint(500, mapping == LoMetric ? -500 : 500), QStringLiteral("HH")).finish();
+    };
+    const QRect rising(QPoint(25, 10), QPoint(51, 51));
+    const QRect falling(QPoint(49, 49), QPoint(75, 90));
+    QTest::newRow("anisotropic, 270 degrees rises") << text(Anisotropic, 2700) << rising << QSize(12, 20);
+    QTest::newRow("anisotropic, 90 degrees falls") << text(Anisotropic, 900) << falling << QSize(12, 20);
+    QTest::newRow("anisotropic, 270 degrees, right-aligned ends at its point")
+        << text(Anisotropic, 2700, gdi::TaBaseline | gdi::TaRight) << falling.translated(-24, 0) << QSize(12, 20);
+    QTest::newRow("lometric, 270 degrees rises") << text(LoMetric, 2700) << rising << QSize(12, 20);
+    QTest::newRow("both extents negative: 90 degrees rises") << text(Both, 900) << rising << QSize(12, 20);
+    QTest::newRow("anisotropic, no escapement reads left to right")
+        << text(Anisotropic, 0) << QRect(QPoint(49, 30), QPoint(99, 51)) << QSize(20, 12);
+}
+
+void MetafileTest::escapementUnderAFlippedMapping()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, allowed);
+    QFETCH(QSize, least);
+
+    const QRect box = ink(play(bytes));
+    const QString where
+        = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    QVERIFY2(!box.isNull() && allowed.contains(box), qPrintable(where));
+    QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
+}
+
+void MetafileTest::textAfterAShape_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("allowed"); // where all ink must lie
+    QTest::addColumn<QSize>("least"); // the least size of the ink
+
+    // A shape in the top-left corner, then "HH" 20 pixels high in `color` with its top-left
+    // corner at the middle of the picture: the text must be drawn, and there, whatever the
+    // shape left in the painter.
+    enum Shape { NullPenRect, FilledPath, PenRect };
+    const auto text = [](Shape shape, QColor color, int width = 0, int escapement = 0, int bkMode = 1) {
+        EmfWriter w;
+        if (shape == PenRect)
+            w.record(emf::CreatePen, Fields().i32({2, gdi::PsSolid, 20, 0}).color(Qt::red))
+                .record(emf::SelectObject, {2});
+        else
+            w.noPen();
+        w.brush(1, Qt::green);
+        if (shape == FilledPath)
+            w.record(emf::BeginPath, {})
+                .rect({0, 0, 100, 100})
+                .record(emf::EndPath, {})
+                .record(emf::FillPath, {0, 0, -1, -1});
+        else
+            w.rect({0, 0, 100, 100});
+        w.font(3, -200, escapement, QStringLiteral("Liberation Sans"), 0, width)
+            .record(emf::SetTextColor, Fields().color(color))
+            .record(emf::SetBkMode, {bkMode})
+            .record(emf::SetTextAlign, {escapement ? gdi::TaBaseline : 0});
+        return w.text(QPoint(500, 500), QStringLiteral("HH")).finish();
+    };
+    const QRect below(QPoint(49, 49), QPoint(99, 80));
+    const QRect rising(QPoint(25, 0), QPoint(51, 51));
+    QTest::newRow("black after a null pen") << text(NullPenRect, Qt::black) << below << QSize(20, 12);
+    QTest::newRow("black after a filled path") << text(FilledPath, Qt::black) << below << QSize(20, 12);
+    QTest::newRow("red after a null pen") << text(NullPenRect, Qt::red) << below << QSize(20, 12);
+    QTest::newRow("black, opaque, after a null pen") << text(NullPenRect, Qt::black, 0, 0, 2) << below << QSize(20, 12);
+    QTest::newRow("stretched, after an opaque shape") << text(PenRect, Qt::black, 150) << below << QSize(25, 12);
+    QTest::newRow("stretched, opaque, after an opaque shape")
+        << text(PenRect, Qt::black, 150, 0, 2) << below << QSize(25, 12);
+    QTest::newRow("turned, after an opaque shape") << text(PenRect, Qt::black, 0, 900) << rising << QSize(12, 20);
+    QTest::newRow("turned and stretched, after an opaque shape")
+        << text(PenRect, Qt::black, 150, 900) << rising << QSize(12, 25);
+}
+
+void MetafileTest::textAfterAShape()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, allowed);
+    QFETCH(QSize, least);
+
+    const QImage image = play(bytes);
+    // the shape is green and red; the text is any other colour
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qGreen(p) < 160 && (qRed(p) < 160 || qBlue(p) < 160) && !(x < 15 && y < 15))
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    const QString where
+        = QStringLiteral("ink %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height());
+    QVERIFY2(!box.isNull() && allowed.contains(box), qPrintable(where));
+    QVERIFY2(box.width() >= least.width() && box.height() >= least.height(), qPrintable(where));
+}
+
 void MetafileTest::fontHeightSign()
 {
     // A negative height is the character's, a positive one the cell's, which holds the
@@ -300,6 +429,41 @@ void MetafileTest::symbolFontDrawsItsOwnCharacters()
     QCOMPARE(draw(QStringLiteral("a"), gdi::SymbolCharset), alpha);
     QCOMPARE(draw(QStringLiteral("\uf061"), gdi::SymbolCharset), alpha);
     QVERIFY(draw(QStringLiteral("a"), 0) != alpha);
+}
+
+void MetafileTest::dingbatFontsDrawTheirSymbols()
+{
+    // Wingdings "J" is a smiling face, Wingdings 2 "P" a check mark, whatever the character
+    // set the record names and as the private use area carries them too; the letters of a
+    // symbol font whose symbols are not known are left out rather than drawn as letters.
+    const auto draw = [](const QString &text, const QString &face, int charset) {
+        return play(EmfWriter().font(1, -400, 0, face, charset).text({100, 100}, text).finish());
+    };
+    const QString dejavu = QStringLiteral("DejaVu Sans");
+    const QImage smile = draw(QStringLiteral("\u263a"), dejavu, 0);
+    QVERIFY(!ink(smile).isNull());
+    QCOMPARE(draw(QStringLiteral("J"), QStringLiteral("Wingdings"), gdi::SymbolCharset), smile);
+    QCOMPARE(draw(QStringLiteral("\uf04a"), QStringLiteral("Wingdings"), gdi::SymbolCharset), smile);
+    QCOMPARE(draw(QStringLiteral("J"), QStringLiteral("WingDings"), gdi::DefaultCharset), smile);
+    const QImage check = draw(QStringLiteral("\u2713"), dejavu, 0);
+    QVERIFY(!ink(check).isNull());
+    QCOMPARE(draw(QStringLiteral("P"), QStringLiteral("Wingdings 2"), gdi::SymbolCharset), check);
+    QVERIFY(ink(draw(QStringLiteral("ABC"), QStringLiteral("Webdings"), gdi::SymbolCharset)).isNull());
+    // the same through a WMF's ANSI text: a round face, not a tall narrow letter
+    const QByteArray wmf = WmfWriter()
+                               .placeable({0, 0, 1000, 1000}, 254)
+                               .window({0, 0, 1000, 1000})
+                               .record(wmf::CreateFontIndirect,
+                                   Fields()
+                                       .i16({-400, 0, 0, 0, 400})
+                                       .u8({0, 0, 0, gdi::SymbolCharset, 0, 0, 0, 0})
+                                       .bytes(QByteArrayLiteral("Wingdings\0")))
+                               .record(wmf::SelectObject, {0})
+                               .record(wmf::TextOut, Fields().i16({1}).bytes(QByteArray("J\0", 2)).i16({100, 100}))
+                               .finish();
+    const QRect face = ink(play(wmf));
+    QVERIFY2(!face.isNull() && std::abs(face.width() - face.height()) < 6,
+        qPrintable(QStringLiteral("%1x%2").arg(face.width()).arg(face.height())));
 }
 
 void MetafileTest::hugeCharacterNoFaceHas()
@@ -429,6 +593,28 @@ void MetafileTest::pens()
     QCOMPARE(runs > 1, dashed);
 }
 
+void MetafileTest::hairlinesStayThinWhenEnlarged()
+{
+    // A picture 10 mm wide on a device of 10 pixels to the millimetre, drawn 400 pixels wide:
+    // four pixels to a device unit. A width-0 pen, and ExtCreatePen's cosmetic pen, are one
+    // pixel wide at any scale; a pen 1 unit wide grows with the picture.
+    const auto line = [](quint32 type, std::initializer_list<qint64> pen) {
+        const QByteArray bytes = EmfWriter(QRect(0, 0, 1000, 1000))
+                                     .record(type, pen)
+                                     .record(emf::SelectObject, {1})
+                                     .record(emf::MoveToEx, {10, 50})
+                                     .record(emf::LineTo, {90, 50})
+                                     .finish();
+        return ink(play(bytes, QSize(400, 400))).height();
+    };
+    const int hairline = line(emf::CreatePen, {1, gdi::PsSolid, 0, 0, 0});
+    const int cosmetic = line(emf::ExtCreatePen, {1, 0, 0, 0, 0, gdi::PsSolid, 5, 0, 0, 0, 0});
+    const int oneUnit = line(emf::CreatePen, {1, gdi::PsSolid, 1, 0, 0});
+    QVERIFY2(hairline >= 1 && hairline <= 2, qPrintable(QString::number(hairline)));
+    QVERIFY2(cosmetic >= 1 && cosmetic <= 2, qPrintable(QString::number(cosmetic)));
+    QVERIFY2(oneUnit >= 4 && oneUnit <= 5, qPrintable(QString::number(oneUnit)));
+}
+
 void MetafileTest::hatchedBrushShowsTheBackground()
 {
     // A blue cross hatch on an opaque yellow background: both colours inside the square.
@@ -450,6 +636,39 @@ void MetafileTest::hatchedBrushShowsTheBackground()
     }
     QVERIFY2(blues > 200 && yellows > 1000, qPrintable(QStringLiteral("%1 blue, %2 yellow").arg(blues).arg(yellows)));
     QCOMPARE(image.pixel(5, 5), white);
+}
+
+void MetafileTest::solidHatchStylesTakeTheirColours_data()
+{
+    QTest::addColumn<int>("hatch");
+    QTest::addColumn<QRgb>("color");
+
+    // the brush is blue, the text red, the background yellow
+    QTest::newRow("HS_SOLIDCLR") << 6 << blue;
+    QTest::newRow("HS_DITHEREDCLR") << 7 << blue;
+    QTest::newRow("HS_SOLIDTEXTCLR") << 8 << red;
+    QTest::newRow("HS_DITHEREDTEXTCLR") << 9 << red;
+    QTest::newRow("HS_SOLIDBKCLR") << 10 << yellow;
+    QTest::newRow("HS_DITHEREDBKCLR") << 11 << yellow;
+}
+
+void MetafileTest::solidHatchStylesTakeTheirColours()
+{
+    QFETCH(int, hatch);
+    QFETCH(QRgb, color);
+
+    const QByteArray bytes
+        = EmfWriter()
+              .record(emf::SetBkColor, Fields().color(Qt::yellow))
+              .record(emf::SetTextColor, Fields().color(Qt::red))
+              .record(emf::CreateBrushIndirect, Fields().i32({1, gdi::BsHatched}).color(Qt::blue).i32({hatch}))
+              .record(emf::SelectObject, {1})
+              .noPen()
+              .rect({100, 100, 800, 800})
+              .finish();
+    const QImage image = play(bytes);
+    const QString failures = probeFailures(image, {{{50, 50}, color}, {{20, 80}, color}, {{5, 5}, white}});
+    QVERIFY2(failures.isEmpty(), qPrintable(failures));
 }
 
 void MetafileTest::arcDirection_data()
