@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "bench/chart_metafile.h"
@@ -151,6 +152,7 @@ public:
         first = m_window->findChild<QPushButton *>(QStringLiteral("cmdFirst"));
         next = m_window->findChild<QPushButton *>(QStringLiteral("cmdNext"));
         last = m_window->findChild<QPushButton *>(QStringLiteral("cmdLast"));
+        previous = m_window->findChild<QPushButton *>(QStringLiteral("cmdPrevious"));
         area = m_window->findChild<PictureArea *>(QStringLiteral("picBoxMain"));
     }
     ~MainWindowRun()
@@ -173,14 +175,23 @@ public:
         QElapsedTimer clock;
         clock.start();
         click();
-        if (!drawn)
+        if (!drawn) {
+            QTimer::singleShot(300'000, &loop, [] {
+                std::printf("no picture came within 5 minutes\n");
+                std::exit(1);
+            });
             loop.exec();
+        }
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
         return ms;
     }
     void clickFirstFile()
     {
+        if (list->listCount() == 0) {
+            std::printf("the file list is empty\n");
+            std::exit(1);
+        }
         list->setSelected(0);
         emit list->fileClicked();
     }
@@ -195,7 +206,7 @@ public:
     }
 
     FileListBox *list;
-    QPushButton *first, *next, *last;
+    QPushButton *first, *previous, *next, *last;
     PictureArea *area;
 
 private:
@@ -336,9 +347,10 @@ qint64 statusKiB(const char *field)
 }
 
 /// In a child process: the peak memory (KiB) that a session in the main window on `folder`
-/// adds to its idle memory. "session": Next pressed ten times in a burst, the last picture
-/// and the first at once after it, then five steps at a person's pace, with decoding ahead;
-/// "one": one cold display of the last picture, on the GUI thread.
+/// adds to its idle memory, once the first picture (a tiny one) has been shown. "session":
+/// Next pressed ten times in a burst, then Last, Previous and First 0.3 s apart, then five steps
+/// at a person's pace, with decoding ahead; "one": one cold display of the last picture, on
+/// the GUI thread.
 int memoryChild(const QString &what, Way way, const QString &folder)
 {
     MainWindowRun run(folder, way, what == QLatin1String("one") ? neverSettled : settles);
@@ -358,7 +370,11 @@ int memoryChild(const QString &what, Way way, const QString &folder)
     } else {
         for (int i = 0; i < 10; ++i)
             run.next->click();
+        // Each while the one before is still being decoded: the most there can be on its way.
         run.last->click();
+        runFor(300);
+        run.previous->click();
+        runFor(300);
         run.first->click();
         run.waitUntilIdle();
         for (int i = 0; i < 5; ++i) {
@@ -408,7 +424,11 @@ int benchDisplays(const QList<std::pair<QString, QString>> &pictures, const QStr
         const QString folder = QDir(work).filePath(QStringLiteral("one-") + QFileInfo(path).fileName());
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        QFile::link(QFileInfo(path).absoluteFilePath(), QDir(folder).filePath(QFileInfo(path).fileName()));
+        // Under a name the file list shows from the start; the content decides the format.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const QString name = QStringLiteral("picture.")
+            + (suffix == QLatin1String("jpg") || suffix == QLatin1String("gif") ? suffix : QStringLiteral("bmp"));
+        QFile::link(QFileInfo(path).absoluteFilePath(), QDir(folder).filePath(name));
         std::vector<double> stood[2], shown[2];
         for (int i = 0; i < runs; ++i) {
             for (const Way way : {Way::GuiThread, Way::Workers}) {
@@ -528,18 +548,28 @@ int run(const QStringList &photos, const QString &large, const QString &progress
     // ---- memory ----
     if (!large.isEmpty()) {
         std::printf("\nPeak memory a session adds to the idle program (MiB, a child process each): in a folder\n"
-                    "of 20 camera photos and the 48 MP photo last, Next ten times in a burst, Last and\n"
-                    "First at once after it, then five steps at a person's pace, decoding ahead.\n");
+                    "of a tiny picture, 20 camera photos and the 48 MP photo (progressive when given) twice\n"
+                    "at the end, from the tiny one: Next ten times in a burst, then Last, Previous and\n"
+                    "First 0.3 s apart, then five steps at a person's pace, decoding ahead.\n");
         const QString folder = dir.filePath(QStringLiteral("memory"));
         QDir().mkpath(folder);
+        // A tiny picture first, shown to set up libraries, plugins and the allocator before the
+        // peak counter is reset; then the photos, and the 48 MP one last.
+        QImage tiny(8, 8, QImage::Format_RGB32);
+        tiny.fill(Qt::gray);
+        tiny.save(QDir(folder).filePath(QStringLiteral("000.bmp")), "BMP");
         linkPictures(folder, photos, 20);
-        QFile::link(QFileInfo(large).absoluteFilePath(), QDir(folder).filePath(QStringLiteral("999.jpg")));
+        // The photo that needs the most memory to decode, twice, so that two of it can be on
+        // their way at once.
+        const QString heaviest = QFileInfo(progressive.isEmpty() ? large : progressive).absoluteFilePath();
+        QFile::link(heaviest, QDir(folder).filePath(QStringLiteral("998.jpg")));
+        QFile::link(heaviest, QDir(folder).filePath(QStringLiteral("999.jpg")));
         const double before = memoryMiB(QStringLiteral("session"), Way::GuiThread, folder);
         const double now = memoryMiB(QStringLiteral("session"), Way::Workers, folder);
         const double one = memoryMiB(QStringLiteral("one"), Way::GuiThread, folder);
         const bool met = now >= 0 && before >= 0 && one >= 0 && now <= before + one;
         failures += met ? 0 : 1;
-        std::printf("  before %.1f, workers %.1f; one decode of the 48 MP photo %.1f\n"
+        std::printf("  before %.1f, workers %.1f; one decode of the 48 MP photo alone %.1f\n"
                     "  goal: workers <= before + one decode (%.1f): %s\n",
             before,
             now,

@@ -188,6 +188,10 @@ quint64 PictureLoader::load(
     job->generation = ++m_generation;
     job->done = std::move(done);
     m_current.insert(owner, job->generation);
+    // Asked for now, it is no longer work ahead.
+    m_ahead.remove_if([&](const std::shared_ptr<Job> &ahead) {
+        return ahead->path == path;
+    });
     m_busy = true;
     if (m_synchronous) {
         runHere(job);
