@@ -8,6 +8,7 @@
 #include "platform/picture_loader.h"
 #include "platform/random_source.h"
 #include "slideshow/slide_numbers.h"
+#include "slideshow/slide_sequence.h"
 #include "slideshow/slide_show_layout.h"
 #include "slideshow/slide_show_source.h"
 #include "widgets/picture_area.h"
@@ -161,9 +162,8 @@ void FrmSlideShow::load()
     m_state.ViewMode = 1;
     m_state.SavedIndex = m_state.CurrentIndex;
     m_state.IsPaused = 0;
-    if (m_source.startAtFirst())
-        m_state.CurrentIndex = 0;
-    m_state.SlidesLeft = showCount() - m_state.CurrentIndex;
+    m_state.CurrentIndex = sequence().startIndex(m_source.startAtFirst(), m_state.CurrentIndex);
+    m_state.SlidesLeft = sequence().slidesLeftFrom(m_state.CurrentIndex);
     if (m_state.SlideDelay == 0)
         m_state.SlideDelay = 0.1;
     setInterval(tmrSlideShow, 100);
@@ -182,11 +182,10 @@ void FrmSlideShow::tmrSlideShowTimer()
     setInterval(tmrSlideTimeProgressBar, countdownIntervalMs(m_state.SlideDelay));
     enable(tmrSlideTimeProgressBar);
 
-    const int count = showCount();
-    if (m_source.randomOrder())
-        m_state.CurrentIndex = randomPick(count, drawRandom());
-
-    --m_state.SlidesLeft;
+    const SlideSequence order = sequence();
+    const SlideStep step = order.step(m_state.CurrentIndex, m_state.SlidesLeft, order.randomOrder() ? drawRandom() : 0);
+    m_state.CurrentIndex = step.shown;
+    m_state.SlidesLeft = step.leftWhileShown;
     lblSlidesLeft->setText(QString::number(m_state.SlidesLeft));
 
     // No tick comes while the slide is on its way: the next interval starts once it is drawn,
@@ -197,13 +196,9 @@ void FrmSlideShow::tmrSlideShowTimer()
         slideDrawn();
     });
 
-    ++m_state.CurrentIndex;
-    const bool loop = m_source.loop();
-    if (loop && m_state.CurrentIndex > count - 1) {
-        m_state.CurrentIndex = 0;
-        m_state.SlidesLeft = count - m_state.CurrentIndex;
-    }
-    if (!loop && m_state.CurrentIndex > count - 1) {
+    m_state.CurrentIndex = step.next;
+    m_state.SlidesLeft = step.leftAfter;
+    if (step.ended) {
         m_ended = true;
         tmrSlideShow->stop();
         cmdSlidePause->setEnabled(false);
@@ -285,8 +280,8 @@ void FrmSlideShow::cmdSlideSpeedUpClick()
 void FrmSlideShow::cmdSlideShowRestartClick()
 {
     tmrSlideShow->stop();
-    m_state.CurrentIndex = m_source.startAtFirst() ? 0 : m_state.SavedIndex;
-    m_state.SlidesLeft = showCount() - m_state.CurrentIndex;
+    m_state.CurrentIndex = sequence().startIndex(m_source.startAtFirst(), m_state.SavedIndex);
+    m_state.SlidesLeft = sequence().slidesLeftFrom(m_state.CurrentIndex);
     m_ended = false;
     enableSlideTimer();
     cmdSlidePause->setEnabled(true);
@@ -367,6 +362,11 @@ int FrmSlideShow::showCount() const
     return int(m_state.ImageNames.size());
 }
 
+SlideSequence FrmSlideShow::sequence() const
+{
+    return SlideSequence(showCount(), m_source.randomOrder(), m_source.loop());
+}
+
 float FrmSlideShow::drawRandom()
 {
     if (m_drawnAhead) {
@@ -384,16 +384,14 @@ DisplayTarget FrmSlideShow::slideTarget() const
 
 void FrmSlideShow::decodeNextSlideAhead()
 {
-    int next = m_state.CurrentIndex;
-    if (m_source.randomOrder()) {
-        // The next slide's number, drawn now from the same sequence: the order stays the one
-        // the sequence gives, whether or not anything is decoded ahead.
-        if (!m_drawnAhead)
-            m_drawnAhead = m_services.random.next();
-        next = randomPick(showCount(), *m_drawnAhead);
-    }
+    const SlideSequence order = sequence();
+    // At random, the next slide's draw is made now from the same random sequence: the order
+    // stays the one the sequence gives, whether or not anything is decoded ahead.
+    if (order.randomOrder() && !m_drawnAhead)
+        m_drawnAhead = m_services.random.next();
+    const int next = order.upcoming(m_state.CurrentIndex, m_drawnAhead.value_or(0));
     QList<int> ahead;
-    if (next >= 0 && next < showCount())
+    if (next >= 0)
         ahead.append(next);
     DecodeAhead(m_state, m_source.folder(), slideTarget(), true, ahead, m_pictures);
 }

@@ -17,6 +17,7 @@ struct DisplayTarget;
 struct Services;
 class PictureArea;
 class PictureLoader;
+class SlideSequence;
 class SlideShowSource;
 class StatusBar;
 class WrappingButton;
@@ -38,13 +39,6 @@ public:
         QWidget *parent = nullptr);
     ~FrmSlideShow() override;
 
-    /// The slide timer's tick: asks for the next slide, counts it, wraps or ends the show. The
-    /// slide timer rests until the slide is drawn; then the next slide interval starts. Public
-    /// so that tests can tick without waiting.
-    void tmrSlideShowTimer();
-    /// The countdown timer's tick: lowers the countdown bar by 2, or stops at 0.
-    void tmrSlideTimeProgressBarTimer();
-
     /// Closes the window, stopping the show and restoring the main window's state.
     void done(int result) override;
 
@@ -52,6 +46,14 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private Q_SLOTS:
+    // The timers' ticks, slots so that tests can tick through the meta-object without waiting.
+    /// The slide timer's tick: asks for the next slide, counts it, wraps or ends the show. The
+    /// slide timer rests until the slide is drawn; then the next slide interval starts.
+    void tmrSlideShowTimer();
+    /// The countdown timer's tick: lowers the countdown bar by 2, or stops at 0.
+    void tmrSlideTimeProgressBarTimer();
 
 private:
     void buildControls();
@@ -72,6 +74,8 @@ private:
     void enableSlideTimer();
     /// How many slides the show has: the names held (ImageCount but after SET).
     int showCount() const;
+    /// The order of the show's names as the options stand.
+    SlideSequence sequence() const;
     /// The random number for the next slide, drawn ahead when its picture was decoded ahead.
     float drawRandom();
     DisplayTarget slideTarget() const;

@@ -3,8 +3,10 @@
 #   app > main_window > slideshow, info_windows > display > widgets > core > platform
 # A file may include from its own folder and from folders below it, never from one above or
 # beside it; platform/ includes nothing of Qt Widgets. tests/ and bench/ may include anything.
-#   tools/check_includes.sh [SOURCE-DIR]      prints each wrong include; exits 1 if any
+#   tools/check_includes.sh [SOURCE-DIR [QT-HEADERS-DIR]]   prints each wrong include; exits 1 if any
+# The build already keeps Qt Widgets out of platform/; this is the second guard, file by file.
 set -euo pipefail
+qt_headers=${2:-}
 cd "${1:-$(dirname "$0")/..}"
 
 declare -A rank=([platform]=0 [core]=1 [widgets]=2 [display]=3 [info_windows]=4 [slideshow]=4
@@ -30,7 +32,19 @@ while IFS= read -r file; do
 done < <(find "${layers[@]}" -name '*.h' -o -name '*.cpp' | sort)
 
 # No widgets in platform/: none of its files may include a Qt Widgets header.
-widget_headers='QtWidgets|QWidget|QApplication|QDialog|QMessageBox|QLabel|QFrame|QAbstract(Button|ItemView|ScrollArea)|QListView|QListWidget|QComboBox|QPushButton|QStyle[A-Za-z]*'
+# Every header Qt Widgets has, by the names its folder holds.
+if [ -z "$qt_headers" ]; then
+    for dir in /usr/include/*/qt6 /usr/include/qt6; do
+        [ -d "$dir/QtWidgets" ] && qt_headers=$dir && break
+    done
+fi
+if [ ! -d "$qt_headers/QtWidgets" ]; then
+    echo "Qt Widgets' headers were not found (give their folder as the second argument)." >&2
+    exit 2
+fi
+widget_headers=$(find "$qt_headers/QtWidgets" -maxdepth 1 -type f -name 'Q*' -printf '%f\n' | grep -v '\.' |
+    sort | paste -sd '|')
+widget_headers="QtWidgets(/[A-Za-z_.]+)?|$widget_headers"
 while IFS=: read -r file line text; do
     echo "$file:$line: platform/ holds no widgets: $text"
     bad=1

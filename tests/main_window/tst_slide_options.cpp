@@ -232,7 +232,7 @@ void SlideOptionsTest::startTakesTheSliderAndStartsFresh()
         for (const char *name : {"cmdSlideSlowDown", "cmdSlideSpeedUp", "cmdSlidePause"})
             QVERIFY2(child(name)->isEnabled(), name);
 
-        show.tmrSlideShowTimer();
+        QVERIFY(QMetaObject::invokeMethod(&show, "tmrSlideShowTimer", Qt::DirectConnection));
         QCOMPARE(status->panelText(2), QStringLiteral("b.bmp"));
         QCOMPARE(f.state.CurrentIndex, 3);
         for (int i = 0; i < 20; ++i)

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "support/fakes.h"
+#include "support/platform_fakes.h"
 #include "support/temp_folder.h"
 #include "support/wait_for_pictures.h"
 

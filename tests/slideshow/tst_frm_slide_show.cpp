@@ -350,11 +350,11 @@ void FrmSlideShowTest::countdownEmptiesInFiftySteps()
     f.tick();
     QVERIFY(f.countdownTimer()->isActive());
     for (int step = 1; step <= 50; ++step) {
-        f.window->tmrSlideTimeProgressBarTimer();
+        test::tickCountdownTimer(*f.window);
         QCOMPARE(f.bar()->value(), 100 - 2 * step);
     }
     QVERIFY(f.countdownTimer()->isActive());
-    f.window->tmrSlideTimeProgressBarTimer(); // finds the bar empty and stops
+    test::tickCountdownTimer(*f.window); // finds the bar empty and stops
     QCOMPARE(f.bar()->value(), 0);
     QVERIFY(!f.countdownTimer()->isActive());
     f.tick(); // the next slide fills it again
@@ -369,7 +369,7 @@ void FrmSlideShowTest::pauseAndRun()
     f.open();
     f.tick();
     for (int i = 0; i < 5; ++i)
-        f.window->tmrSlideTimeProgressBarTimer();
+        test::tickCountdownTimer(*f.window);
     const QColor face = f.pause()->palette().color(QPalette::Button);
     QCOMPARE(face, QApplication::palette().color(QPalette::Button));
 
@@ -465,7 +465,7 @@ void FrmSlideShowTest::restartFromEachState()
     if (from != QLatin1String("before the first slide"))
         f.tick(from == QLatin1String("ended") ? (first ? 5 : 3) : 1);
     if (from == QLatin1String("paused")) {
-        f.window->tmrSlideTimeProgressBarTimer();
+        test::tickCountdownTimer(*f.window);
         f.click("cmdSlidePause");
     }
     QCOMPARE(f.panel(5) == QLatin1String("SlideShow End"), from == QLatin1String("ended"));
@@ -678,7 +678,7 @@ void FrmSlideShowTest::answersWhileASlideIsOnItsWay()
     QSignalSpy finished(f.window.get(), &QDialog::finished);
 
     // The tick asks for its slide and ends; the slide comes when a worker has it.
-    f.window->tmrSlideShowTimer();
+    test::tickSlideTimer(*f.window);
     QCOMPARE(f.panel(2), QStringLiteral("p0.bmp"));
     QCOMPARE(f.slidesLeft(), QStringLiteral("2"));
     QVERIFY(middleColour(f.canvas()) != SlideShowFixture::colourOf(0));
@@ -737,7 +737,7 @@ void FrmSlideShowTest::slowSlideDelaysTheNext()
             remainingAfter = f.slideTimer()->isActive() ? f.slideTimer()->remainingTime() : 0;
         });
     });
-    f.window->tmrSlideShowTimer();
+    test::tickSlideTimer(*f.window);
     QCOMPARE(f.bar()->value(), 100);
     QTRY_VERIFY_WITH_TIMEOUT(remainingAfter >= 0, 60'000);
     // The countdown went on while the slide was decoded, and no slide tick came meanwhile.

@@ -22,6 +22,18 @@
 
 namespace lumbrix::test {
 
+/// One tick of the slide timer of `window`, without waiting for the timer.
+inline void tickSlideTimer(FrmSlideShow &window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "tmrSlideShowTimer", Qt::DirectConnection));
+}
+
+/// One tick of the countdown timer of `window`, without waiting for the timer.
+inline void tickCountdownTimer(FrmSlideShow &window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "tmrSlideTimeProgressBarTimer", Qt::DirectConnection));
+}
+
 /// The main window's options as a test sets them.
 class FakeSlideShowSource final : public SlideShowSource
 {
@@ -84,7 +96,7 @@ struct SlideShowFixture {
     void tick(int times = 1)
     {
         for (int i = 0; i < times; ++i) {
-            window->tmrSlideShowTimer();
+            tickSlideTimer(*window);
             QVERIFY(waitForPictures());
         }
     }
