@@ -2,8 +2,9 @@
 #include "platform/metafile/metafile_player.h"
 #include "platform/picture_service.h"
 
-#include <QElapsedTimer>
 #include <QTest>
+
+#include <time.h>
 
 #include "crafted_metafiles.h"
 #include "support/temp_folder.h"
@@ -35,13 +36,31 @@ namespace {
 
 /// Far above what a display is allowed, far below what the unbounded work takes.
 constexpr qint64 generousMs = 5000;
+
+/// The processor time this thread has spent since start(): unlike the wall clock, it does not
+/// grow when other programs keep the machine busy.
+class ThreadCpuTimer
+{
+public:
+    void start() { m_start = now(); }
+    qint64 elapsed() const { return (now() - m_start) / 1'000'000; }
+
+private:
+    static qint64 now()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    qint64 m_start = 0;
+};
 constexpr QRgb white = 0xffffffff;
 constexpr QRgb red = 0xffff0000;
 constexpr QRgb blue = 0xff0000ff;
 
-QString took(const QElapsedTimer &timer)
+QString took(const ThreadCpuTimer &timer)
 {
-    return QStringLiteral("%1 ms").arg(timer.elapsed());
+    return QStringLiteral("%1 ms of processor time").arg(timer.elapsed());
 }
 
 /// The process's resident memory at its peak since start(), over what it was then (Linux: the
@@ -173,7 +192,7 @@ void MetafileBudgetTest::craftedFiles()
     });
     ResidentPeak resident;
     resident.start();
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     const auto image = renderMetafile(*parsed, {378, 378}, {0, 0, 378, 378}, budget);
     QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
@@ -253,7 +272,7 @@ void MetafileBudgetTest::savedClipsAreKept()
     budget.setClock([] {
         return qint64(0);
     });
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
     QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
@@ -307,7 +326,7 @@ void MetafileBudgetTest::plainWmfIsMeasuredFromItsRecords()
     // coordinates (998 units, as twips), without drawing them, once for a measure and a render.
     const TempFolder folder;
     const QString path = folder.write(QStringLiteral("plain.wmf"), plainWmf(qint64(128) << 20));
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     const auto size = measurePicture(path);
     QVERIFY2(size.ok(), qPrintable(size.error()));
