@@ -6,7 +6,7 @@
 
 #include <QEvent>
 
-#include <algorithm>
+#include <utility>
 
 namespace lumbrix {
 
