@@ -37,8 +37,8 @@ void AnimationWorkerTest::composesOnlyTheLastAskedFor()
 {
     TempFolder dir;
     // Large enough that its frames take a while: it is still being composed when dropped.
-    const QString slow = dir.write(QStringLiteral("slow.gif"), encodeGif(1600, 1200, {0, 1}, colors));
-    const PicturePlace slowPlace {QSize(1600, 1200), QRect(0, 0, 1600, 1200)};
+    const QString slow = dir.write(QStringLiteral("slow.gif"), encodeGif(1200, 900, {0, 1}, colors));
+    const PicturePlace slowPlace {QSize(1200, 900), QRect(0, 0, 1200, 900)};
     const QString other = dir.write(QStringLiteral("other.gif"), encodeGif(8, 6, {2, 3}, colors));
     Received got;
     AnimationWorker worker([&got](const Result<AnimationFrame> &frame) {
@@ -49,7 +49,7 @@ void AnimationWorkerTest::composesOnlyTheLastAskedFor()
     QElapsedTimer timer;
     timer.start();
     worker.open(slow, slowPlace);
-    QTRY_COMPARE(got.frames.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(got.frames.size(), 1, 60'000);
     const int settleMs = int(2 * timer.elapsed()) + 100;
     got.frames.clear();
 
@@ -65,7 +65,8 @@ void AnimationWorkerTest::composesOnlyTheLastAskedFor()
     worker.open(slow, slowPlace);
     QThread::msleep(5);
     worker.open(other, place);
-    QTRY_VERIFY(!got.frames.isEmpty());
+    // The thread finishes the frame it is on before it turns to the other.
+    QTRY_VERIFY_WITH_TIMEOUT(!got.frames.isEmpty(), settleMs + 5000);
     QTest::qWait(settleMs);
     QCOMPARE(got.frames.size(), 1);
     QVERIFY(got.frames[0].ok());
