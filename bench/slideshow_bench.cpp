@@ -28,17 +28,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QMovie>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 #include "bench/chart_metafile.h"
 #include "bench/measure.h"
+#include "tests/platform/picture/gif_fixtures.h"
 #include "tests/support/large_pictures.h"
 
 namespace lumbrix {
@@ -457,6 +462,134 @@ int benchDisplays(const QList<std::pair<QString, QString>> &pictures, const QStr
     return failures;
 }
 
+/// An animated GIF of `side` x `side` * 3 / 4 whose `frames` frames follow each other every
+/// 40 ms for ever: the first a full picture of 252 colours with some grain, the others either
+/// a sprite of a fifth of the width moving across it (`sprite`), or, like a film made a GIF,
+/// the whole picture again, shifted.
+QByteArray animatedGif(int side, int frames, bool sprite)
+{
+    const QSize screen(side, side * 3 / 4);
+    QList<QRgb> colors;
+    for (int i = 0; i < 252; ++i)
+        colors.append(qRgb(i / 42 * 51, i / 6 % 7 * 42, i % 6 * 51));
+    test::GifSpec spec {screen, colors, 0, {}};
+    quint32 grain = 1;
+    const auto picture = [&](QRect rect, int shift) {
+        return test::gifImage(rect, [&, shift](int x, int y) {
+            grain = grain * 1664525u + 1013904223u;
+            const double u = double(x + rect.left() + shift) / side, v = double(y + rect.top()) / side;
+            const auto level = [&](double value, int levels) {
+                return std::clamp(int(value * levels + (grain >> 24) / 256.0 - 0.5), 0, levels - 1);
+            };
+            return level(0.5 + 0.45 * std::sin(6.0 * u + 2.0 * v), 6) * 42
+                + level(0.5 + 0.45 * std::sin(5.0 * v - 3.0 * u * u), 7) * 6
+                + level(0.5 + 0.45 * std::cos(9.0 * u * v), 6);
+        });
+    };
+    for (int i = 0; i < frames; ++i) {
+        const int step = i * (screen.width() - screen.width() / 5) / frames;
+        test::GifImageSpec image = i == 0 || !sprite
+            ? picture(QRect(QPoint(0, 0), screen), i * side / frames)
+            : picture(QRect(step, screen.height() / 3, screen.width() / 5, screen.height() / 5), side / 2);
+        image.disposal = 1;
+        image.delayCs = 4;
+        spec.images.append(image);
+    }
+    return test::encodeGifSpec(spec);
+}
+
+struct PlayFigures {
+    double cpuPercent = 0; ///< CPU time of the whole process per second of playing, in percent
+    double framesPerSecond = 0;
+};
+
+/// Plays `gif` in the main window for `seconds`, as the program does.
+PlayFigures playInMainWindow(const QString &folder, double seconds)
+{
+    MainWindowRun run(folder, Way::Workers, neverSettled);
+    run.clickAndWait([&] {
+        run.clickFirstFile();
+    });
+    run.waitUntilIdle();
+    runFor(300);
+    int frames = 0;
+    QObject::connect(run.area, &PictureArea::canvasChanged, [&] {
+        ++frames;
+    });
+    const double cpu = bench::cpuSeconds();
+    runFor(int(seconds * 1000));
+    return {100 * (bench::cpuSeconds() - cpu) / seconds, frames / seconds};
+}
+
+/// Plays `gif` for `seconds` as Qt's reader does it: QMovie decodes each frame whole on the GUI
+/// thread and scales it to `drawSize`, shown in a label.
+PlayFigures playWithQMovie(const QString &path, QSize drawSize, double seconds)
+{
+    QLabel label;
+    label.resize(drawSize);
+    QMovie movie(path);
+    movie.setScaledSize(drawSize);
+    movie.setCacheMode(QMovie::CacheNone);
+    label.setMovie(&movie);
+    label.show();
+    movie.start();
+    runFor(300);
+    int frames = 0;
+    QObject::connect(&movie, &QMovie::frameChanged, [&] {
+        ++frames;
+    });
+    const double cpu = bench::cpuSeconds();
+    runFor(int(seconds * 1000));
+    return {100 * (bench::cpuSeconds() - cpu) / seconds, frames / seconds};
+}
+
+/// What playing an animated GIF costs while it plays, against Qt's reader.
+int benchAnimation(double seconds)
+{
+    std::printf("An animated GIF playing in the main window, 25 frames a second for ever: CPU time of the\n"
+                "whole process (all threads) per second of playing, in %%, over %.0f s. ours: the program,\n"
+                "frames composed at the drawn size on its worker; QMovie: Qt's reader decoding each frame\n"
+                "whole and scaling it on the GUI thread. The still: the window showing the first frame\n"
+                "of the sprite GIF as a BMP, for what the window costs doing nothing.\n\n",
+        seconds);
+    std::printf("  %-34s %10s %8s %10s %8s %7s\n", "GIF", "ours %CPU", "fps", "QMovie", "fps", "ratio");
+    QTemporaryDir dir;
+    for (const auto &[what, side, sprite] : {std::tuple("800 x 600, a moving sprite", 800, true),
+             std::tuple("800 x 600, whole frames", 800, false),
+             std::tuple("2000 x 1500, whole frames", 2000, false)}) {
+        const QString folder = dir.filePath(QStringLiteral("anim-%1-%2").arg(side).arg(sprite));
+        QDir().mkpath(folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("anim.gif"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(animatedGif(side, 25, sprite)) < 0)
+            return 1;
+        file.close();
+        const PlayFigures ours = playInMainWindow(folder, seconds);
+        QSize drawSize;
+        {
+            MainWindowRun run(folder, Way::Workers, neverSettled);
+            drawSize = QSize(side, side * 3 / 4).scaled(run.area->canvasSize(), Qt::KeepAspectRatio);
+        }
+        const PlayFigures qt = playWithQMovie(path, drawSize, seconds);
+        std::printf("  %-34s %10.1f %8.1f %10.1f %8.1f %7.2f\n",
+            what,
+            ours.cpuPercent,
+            ours.framesPerSecond,
+            qt.cpuPercent,
+            qt.framesPerSecond,
+            qt.cpuPercent / ours.cpuPercent);
+        if (sprite) {
+            const QString still = dir.filePath(QStringLiteral("still"));
+            QDir().mkpath(still);
+            QImage(path).save(QDir(still).filePath(QStringLiteral("still.bmp")));
+            const PlayFigures idle = playInMainWindow(still, seconds);
+            std::printf("  %-34s %10.1f\n", "the still, for comparison", idle.cpuPercent);
+        }
+    }
+    std::printf("  (ratio: QMovie's CPU over ours; no goal is set, the figures are for the record)\n\n");
+    return 0;
+}
+
 int run(const QStringList &photos, const QString &large, const QString &progressive, double seconds, int runs)
 {
     QTemporaryDir dir;
@@ -625,9 +758,12 @@ int main(int argc, char **argv)
     int runs = 5;
     QString large, progressive;
     QStringList photos;
+    bool animation = false;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--seconds") && !args.isEmpty())
+        if (a == QLatin1String("--animation"))
+            animation = true;
+        else if (a == QLatin1String("--seconds") && !args.isEmpty())
             seconds = std::max(1.0, args.takeFirst().toDouble());
         else if (a == QLatin1String("--runs") && !args.isEmpty())
             runs = std::max(1, args.takeFirst().toInt());
@@ -638,9 +774,12 @@ int main(int argc, char **argv)
         else
             photos << a;
     }
+    if (animation)
+        return lumbrix::benchAnimation(seconds);
     if (photos.isEmpty()) {
         std::printf("usage: lumbrix_slideshow_bench [--seconds S] [--runs N] [--large PHOTO] [--progressive PHOTO] "
-                    "PHOTO...\n");
+                    "PHOTO...\n"
+                    "       lumbrix_slideshow_bench --animation [--seconds S]\n");
         return 2;
     }
     return lumbrix::run(photos, large, progressive, seconds, runs);

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/twip_layout.h"
+#include "display/animation_player.h"
 #include "display/fit_picture.h"
 #include "platform/picture_loader.h"
 #include "widgets/picture_area.h"
@@ -49,9 +50,15 @@ PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize)
 namespace {
 
 /// The steps of ShowImage that follow the loading, on the GUI thread: the measured size into
-/// the state, the fit, the area cleared and the picture drawn. Returns whether it was drawn.
-bool applyPicture(
-    AppState &state, PictureArea &area, const QString &name, const LoadedPicture &loaded, int viewMode, bool autoResize)
+/// the state, the fit, the area cleared and the picture drawn; an animation then plays on
+/// `animation`, if any. Returns whether it was drawn.
+bool applyPicture(AppState &state,
+    PictureArea &area,
+    AnimationPlayer *animation,
+    const QString &name,
+    const LoadedPicture &loaded,
+    int viewMode,
+    bool autoResize)
 {
     if (!loaded.natural) {
         area.showFailure(name, loaded.error);
@@ -80,7 +87,11 @@ bool applyPicture(
         return false;
     }
     const QPoint topLeft = -place.visible.topLeft();
-    area.drawImage(loaded.image, topLeft + (place.visible & QRect(QPoint(0, 0), place.drawSize)).topLeft());
+    const QPoint at = topLeft + (place.visible & QRect(QPoint(0, 0), place.drawSize)).topLeft();
+    area.drawImage(loaded.image, at);
+    // Its next frames go where the first went.
+    if (animation && loaded.frameMs > 0)
+        animation->play(loaded.path, place, at, loaded.frameMs);
     return true;
 }
 
@@ -101,13 +112,18 @@ bool ShowImage(AppState &state,
     // The area the picture is fitted to is the one of ViewMode when it is asked for.
     const int viewMode = state.ViewMode;
     PictureArea *area = target.area;
+    // The animation on screen stops where it is: it is no longer what the user asks to see.
+    AnimationPlayer *animation = target.animation;
+    if (animation)
+        animation->stop();
     area->awaitPicture(name);
     pictures.load(area,
         joinPath(folder, name),
         placerFor(*area, viewMode, autoResize),
-        [&state, area, name, viewMode, autoResize, shown = std::move(shown)](const LoadedPicture &loaded) {
-            // Handed over only while the area exists and this is its latest picture.
-            const bool drawn = applyPicture(state, *area, name, loaded, viewMode, autoResize);
+        [&state, area, animation, name, viewMode, autoResize, shown = std::move(shown)](const LoadedPicture &loaded) {
+            // Handed over only while the area exists and this is its latest picture; the area
+            // owns its player.
+            const bool drawn = applyPicture(state, *area, animation, name, loaded, viewMode, autoResize);
             if (shown)
                 shown(drawn);
         });

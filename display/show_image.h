@@ -14,6 +14,7 @@ namespace lumbrix {
 
 struct AppState;
 struct Fit;
+class AnimationPlayer;
 class PictureArea;
 class PictureLoader;
 class StatusBar;
@@ -23,6 +24,7 @@ class StatusBar;
 struct DisplayTarget {
     PictureArea *area;
     StatusBar *status;
+    AnimationPlayer *animation = nullptr; ///< plays the area's animated pictures; none: their first frame stays
 };
 
 /// Where a fitted picture lands on an area's canvas, in device pixels.
@@ -50,7 +52,9 @@ PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize);
 /// workers: the file is opened, measured, fitted and centred in the area of ViewMode (as it is
 /// now) and decoded. When it arrives, on the GUI thread: PicWidth, PicHeight, the ratios and
 /// the offsets of `state` follow, the area is cleared and the picture drawn; a file that
-/// cannot be shown leaves the area black with its name and the reason. Then `shown` learns
+/// cannot be shown leaves the area black with its name and the reason. An animation on the
+/// area stops when the picture is asked for; an animated picture starts to play once its
+/// first frame is drawn. Then `shown` learns
 /// whether the picture was drawn. A newer ShowImage on the same area supersedes this one: its
 /// picture, and `shown`, never come. Returns whether the picture was asked for; an index
 /// outside ImageNames does nothing and returns false.

@@ -5,6 +5,7 @@
 #include "core/secondary_window.h"
 #include "core/services.h"
 #include "core/twip_layout.h"
+#include "display/animation_player.h"
 #include "display/nav_buttons.h"
 #include "display/show_image.h"
 #include "info_windows/frm_about.h"
@@ -93,6 +94,7 @@ void FrmMain::buildControls()
     picBoxMain = makeControl<PictureArea>(this, "picBoxMain");
     // A click on the picture gives it the keys that step through the folder.
     picBoxMain->setFocusPolicy(Qt::StrongFocus);
+    m_animation = new AnimationPlayer(*picBoxMain, m_services.clock);
     cmdFirst = makeControl<QPushButton>(this, "cmdFirst");
     cmdPrevious = makeControl<QPushButton>(this, "cmdPrevious");
     cmdNext = makeControl<QPushButton>(this, "cmdNext");
@@ -360,7 +362,7 @@ void FrmMain::cmdViewReloadClick()
 void FrmMain::showCurrent()
 {
     // The picture comes when a worker has it; the neighbours are decoded after it.
-    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain}, autoResize(), m_pictures);
+    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain, m_animation}, autoResize(), m_pictures);
     decodeNeighboursAhead();
 }
 
@@ -421,7 +423,10 @@ void FrmMain::optSlideRandomClick()
 void FrmMain::cmdSlideShowClick()
 {
     m_state.SlideDelay = sliderSlideDelay->value();
+    // The show covers this window: its animation waits until the show is over.
+    m_animation->setHeld(true);
     openSecondaryWindow<FrmSlideShow>(m_services.windows, m_state, m_services, *this, m_pictures, this);
+    m_animation->setHeld(false);
     // Back from the show: the neighbours of the picture on screen again.
     decodeNeighboursAhead();
 }

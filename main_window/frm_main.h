@@ -16,6 +16,7 @@ namespace lumbrix {
 
 struct AppState;
 struct Services;
+class AnimationPlayer;
 class DriveListBox;
 class FileListBox;
 class FolderListBox;
@@ -89,6 +90,7 @@ private:
 
     // controls, by their layout names
     PictureArea *picBoxMain;
+    AnimationPlayer *m_animation; ///< plays picBoxMain's animated pictures
     QPushButton *cmdFirst, *cmdPrevious, *cmdNext, *cmdLast;
     QFrame *fraSelect, *fraOptions;
     StatusBar *sbrMain;

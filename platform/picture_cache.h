@@ -47,6 +47,7 @@ struct KeptPicture {
     QSize natural; ///< HiMetric
     PicturePlace place;
     QImage image;
+    int frameMs = 0; ///< an animation's: how long the frame kept stays before the next
 };
 
 /// The last few pictures decoded, at their drawn size: the current one, the next, the

@@ -53,6 +53,7 @@ Outcome work(const QString &path,
         out.picture.natural = kept->natural;
         out.picture.place = kept->place;
         out.picture.image = kept->image;
+        out.picture.frameMs = kept->frameMs;
         return out;
     }
     out.staleKept = kept.has_value();
@@ -75,6 +76,7 @@ Outcome work(const QString &path,
         return out;
     }
     out.picture.image = *image;
+    out.picture.frameMs = file.frameMs();
     out.keep = settled(out.stamp, startedAt, settleNs) && stampOf(path) == out.stamp;
     return out;
 }
@@ -348,7 +350,12 @@ void PictureLoader::finished(const std::shared_ptr<Job> &job)
     if (outcome.staleKept)
         m_kept.forget(job->path, job->kept->stamp);
     if (outcome.keep) {
-        m_kept.keep({job->path, outcome.stamp, *outcome.picture.natural, outcome.picture.place, outcome.picture.image});
+        m_kept.keep({job->path,
+            outcome.stamp,
+            *outcome.picture.natural,
+            outcome.picture.place,
+            outcome.picture.image,
+            outcome.picture.frameMs});
     }
     const bool current = job->owner && m_current.value(job->owner) == job->generation;
     if (current) {

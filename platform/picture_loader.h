@@ -23,6 +23,9 @@ struct LoadedPicture {
     PicturePlace place; ///< where the display's placer put it, once measured
     QImage image; ///< the visible part at device pixels; null when none of it is visible
     QString error; ///< why it cannot be shown, worded for the user; empty when it can
+    /// For an animation, how long the frame decoded (its first) stays before the next, in
+    /// milliseconds; 0 for a picture that does not change.
+    int frameMs = 0;
 
     bool ok() const { return error.isEmpty(); }
 };

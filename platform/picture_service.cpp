@@ -35,6 +35,7 @@ struct PictureFile::Opened {
     IconEntry icon;
     BmpLayout bmp;
     std::optional<metafile::Metafile> metafile;
+    int frameMs = 0; ///< how long the frame drawn stays before the next; 0 for a picture that does not change
 };
 
 namespace {
@@ -130,7 +131,7 @@ Status measureGif(Opened &picture)
 
 Result<QImage> renderGifPicture(Opened &picture, QSize drawSize, QRect visible)
 {
-    return renderGif(picture.file, picture.info, drawSize, visible);
+    return renderGif(picture.file, picture.info, drawSize, visible, &picture.frameMs);
 }
 
 // ---- PNG (named as one of the listed formats), through Qt's reader ----
@@ -296,12 +297,19 @@ QSize PictureFile::naturalSize() const
 Result<QImage> PictureFile::render(QSize drawSize, QRect visible)
 {
     Q_ASSERT(m_opened);
+    m_opened->frameMs = 0;
     const QRect part = visible & QRect(QPoint(0, 0), drawSize);
     if (part.isEmpty())
         return QImage();
     const int orientation = m_opened->info.orientation;
     return m_opened->codec->render(
         *m_opened, storedSize(drawSize, orientation), storedRect(part, drawSize, orientation));
+}
+
+int PictureFile::frameMs() const
+{
+    Q_ASSERT(m_opened);
+    return m_opened->frameMs;
 }
 
 Result<QSize> measurePicture(const QString &path)

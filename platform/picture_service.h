@@ -42,6 +42,9 @@ public:
     /// shows, so a huge photo never exists in memory at full size. A truncated file shows what
     /// it holds and the rest in mid grey. Only after a successful open().
     Result<QImage> render(QSize drawSize, QRect visible);
+    /// After render(): for an animation (a GIF of more than one frame), how long the frame
+    /// drawn stays before the next, in milliseconds; 0 for a picture that does not change.
+    int frameMs() const;
 
     /// What open() read and the codec keeps; known only to the service.
     struct Opened;

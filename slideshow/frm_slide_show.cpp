@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/services.h"
 #include "core/twip_layout.h"
+#include "display/animation_player.h"
 #include "display/show_image.h"
 #include "platform/clock.h"
 #include "platform/picture_loader.h"
@@ -111,6 +112,7 @@ void FrmSlideShow::buildControls()
     picBoxSlide = makeControl<PictureArea>(this, "picBoxSlide");
     picBoxSlide->setFrameStyle(QFrame::NoFrame); // the slides fill the whole area
     picBoxSlide->setFocusPolicy(Qt::TabFocus);
+    m_animation = new AnimationPlayer(*picBoxSlide, m_services.clock);
     fraSlideViewControls = makeFrame(this, "fraSlideViewControls");
     sbrSlideShow = makeControl<StatusBar>(
         this, "sbrSlideShow", QList<int>(std::begin(SlideShowPanelWidths), std::end(SlideShowPanelWidths)));
@@ -308,8 +310,10 @@ void FrmSlideShow::done(int result)
     // What unloading the window does: the timers stop, and no slide comes any more.
     tmrSlideShow->stop();
     tmrSlideTimeProgressBar->stop();
-    // A slide still on its way is never drawn, and nothing more is decoded for the show.
+    // A slide still on its way is never drawn, nothing more is decoded for the show, and the
+    // slide on screen stops playing.
     m_pictures.cancel(picBoxSlide);
+    m_animation->stop();
     m_slideOnItsWay = false;
     m_pictures.decodeAhead({});
     restoreMainState();
@@ -379,7 +383,7 @@ float FrmSlideShow::drawRandom()
 
 DisplayTarget FrmSlideShow::slideTarget() const
 {
-    return DisplayTarget {picBoxSlide, sbrSlideShow};
+    return DisplayTarget {picBoxSlide, sbrSlideShow, m_animation};
 }
 
 void FrmSlideShow::decodeNextSlideAhead()

@@ -15,6 +15,7 @@ namespace lumbrix {
 struct AppState;
 struct DisplayTarget;
 struct Services;
+class AnimationPlayer;
 class PictureArea;
 class PictureLoader;
 class SlideSequence;
@@ -95,6 +96,7 @@ private:
 
     // controls, by their layout names
     PictureArea *picBoxSlide;
+    AnimationPlayer *m_animation; ///< plays the slides that are animated
     QFrame *fraSlideViewControls;
     StatusBar *sbrSlideShow;
     QProgressBar *progressbarSlideView;

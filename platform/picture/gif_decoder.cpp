@@ -1,5 +1,6 @@
 #include "platform/picture/gif_decoder.h"
 
+#include "platform/picture/gif_animation.h"
 #include "platform/picture/gif_reader.h"
 
 namespace lumbrix {
@@ -33,8 +34,10 @@ Result<PictureInfo> readGifInfo(QIODevice &device)
     return info;
 }
 
-Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible)
+Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, int *frameMs)
 {
+    if (frameMs)
+        *frameMs = 0;
     GifReader reader(device);
     const Status opened = reader.open();
     if (!opened)
@@ -53,6 +56,11 @@ Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawS
         reader, frame, *canvas, drawSize, visible, false, 0xff000000, info.fixedBytes, &nothingDecoded);
     if (image && nothingDecoded)
         return Result<QImage>::failure(reader.failure());
+    // Whether the picture changes: another image after the first, whose data is skipped
+    // (nothing is left of it once it was drawn whole).
+    GifFrame second;
+    if (image && frameMs && reader.nextFrame(second))
+        *frameMs = animationDelayMs(frame.delayCs);
     return image;
 }
 

@@ -16,6 +16,9 @@ Result<PictureInfo> readGifInfo(QIODevice &device);
 /// are ever held; transparent pixels, and the canvas the frame leaves uncovered, show black
 /// like the picture area. A file cut short shows what it holds, the rest in grey; an
 /// interlaced one shows the rows it holds stretched over the rows still missing below them.
-Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible);
+/// `frameMs`, when given, learns how long the first frame stays before the next (an animated
+/// GIF), or 0 when no other frame follows it.
+Result<QImage> renderGif(
+    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, int *frameMs = nullptr);
 
 } // namespace lumbrix

@@ -12,8 +12,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "support/platform_fakes.h"
 
