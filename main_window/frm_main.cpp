@@ -417,7 +417,8 @@ void FrmMain::placeControls()
         std::max(0, (height() - barHeight - toPixels(MainClientArea.height - MainStatusBarHeight, scale)) / 2));
     const bool rescaled = scale != m_scale;
     m_scale = scale;
-    scaleLooks(this, scale);
+    if (rescaled)
+        scaleLooks(this, scale);
     placeLayout(this, mainLayout(), LayoutFit {scale, origin});
     // The fit fills the area the layout gives: the border goes around it, not inside it.
     picBoxMain->growBorderOutward();

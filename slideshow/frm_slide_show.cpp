@@ -364,7 +364,8 @@ void FrmSlideShow::placeControls()
     const LayoutFit fit = fitLayout(QSize(SlideShowClientArea.width, SlideShowClientArea.height), size());
     const bool rescaled = fit.scale != m_scale;
     m_scale = fit.scale;
-    scaleLooks(this, fit.scale);
+    if (rescaled)
+        scaleLooks(this, fit.scale);
     placeLayout(this, slideShowLayout(), fit);
     // The room the layout leaves over goes between the slide area and the column, which keeps
     // its margin from the right edge; the status bar follows the bottom edge.
