@@ -1,5 +1,6 @@
 #include "app/look.h"
 
+#include "core/twip_layout.h"
 #include "widgets/focus_ring.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <cmath>
+
 namespace lumbrix {
 
 namespace {
@@ -16,22 +19,33 @@ namespace {
 /// Fusion with the compact check and option marks the layouts were drawn for (a 13 pixel box
 /// and a 4 pixel gap before the caption), and a keyboard focus that shows: Fusion marks it with
 /// a faint tint on check boxes and option buttons and hardly at all on sliders, so those get the
-/// highlight ring the lists and the picture area draw.
+/// highlight ring the lists and the picture area draw. The marks, the scroll bars and the
+/// slider's handle grow with the scale of the window's layout, as its fonts do.
 class CompactStyle : public QProxyStyle
 {
 public:
     using QProxyStyle::QProxyStyle;
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
+        const auto scaled = [widget](int pixels) {
+            return int(std::lround(pixels * layoutScale(widget)));
+        };
         switch (metric) {
         case PM_IndicatorWidth:
         case PM_IndicatorHeight:
         case PM_ExclusiveIndicatorWidth:
         case PM_ExclusiveIndicatorHeight:
-            return 13;
+            return scaled(13);
         case PM_CheckBoxLabelSpacing:
         case PM_RadioButtonLabelSpacing:
-            return 4;
+            return scaled(4);
+        case PM_ScrollBarExtent:
+        case PM_ScrollBarSliderMin:
+        case PM_SliderThickness:
+        case PM_SliderControlThickness:
+        case PM_SliderLength:
+        case PM_SliderTickmarkOffset:
+            return scaled(QProxyStyle::pixelMetric(metric, option, widget));
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }

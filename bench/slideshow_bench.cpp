@@ -40,6 +40,8 @@
 #include <cstdlib>
 #include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "bench/chart_metafile.h"
 #include "bench/measure.h"
@@ -291,7 +293,9 @@ ShowFigures runShow(const QString &folder,
     QObject::connect(countdownTimer, &QTimer::timeout, [&] {
         ++ticks;
     });
-    show.show();
+    // Restored: the slides at the layout's own size, as the figures before were taken (the
+    // offscreen screen is smaller than the layout, and the layout scales with the window).
+    show.showNormal();
     runFor(1000); // the first slides, the worker threads and the caches warm up
     slides = 0;
     ticks = 0;
@@ -307,6 +311,37 @@ ShowFigures runShow(const QString &folder,
     figures.hits = pictures.hits();
     show.accept();
     return figures;
+}
+
+/// The wall and CPU milliseconds from the first slide tick to the slide drawn, with the
+/// slideshow window at `size` on the first of `names` in `folder`: a new window and loader
+/// each time, so nothing is kept from before.
+std::pair<double, double> firstSlideMs(const QString &folder, const QStringList &names, QSize size)
+{
+    QuietServices quiet;
+    PictureLoader pictures(quiet.clock, neverSettled);
+    AppState state;
+    state.ImageNames = names;
+    state.ImageCount = int(names.size());
+    state.SlideDelay = 10;
+    Options options;
+    options.path = folder;
+    FrmSlideShow show(state, quiet.services, options, pictures);
+    show.showNormal();
+    show.resize(size);
+    runFor(20);
+    auto *area = show.findChild<PictureArea *>(QStringLiteral("picBoxSlide"));
+    QEventLoop loop;
+    const auto connection = QObject::connect(area, &PictureArea::canvasChanged, &loop, &QEventLoop::quit);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = bench::cpuSeconds();
+    show.tmrSlideShowTimer();
+    loop.exec();
+    const std::pair<double, double> ms {double(wall.nsecsElapsed()) / 1e6, (bench::cpuSeconds() - cpu) * 1000};
+    QObject::disconnect(connection);
+    show.accept();
+    return ms;
 }
 
 struct StepFigures {
@@ -590,6 +625,52 @@ int benchAnimation(double seconds)
     return 0;
 }
 
+/// The first slide at the laid-out size and maximised on 1920 x 1080; returns the number of
+/// goals not met.
+int benchFirstSlide(const QStringList &photos, const QString &large, const QString &work, int runs)
+{
+    int failures = 0;
+    std::printf("\nThe first slide, from the slide tick to the slide drawn: the window at its laid-out size\n"
+                "(936 x 670 px slides) and maximised on a 1920 x 1080 screen (1920 x 1050 beside its title\n"
+                "bar: the layout scaled by 1.5, 1402 x 1004 px slides), alternately, a new window each time; median of "
+                "%d, ms wall and CPU.\n",
+        runs);
+    {
+        QList<std::pair<const char *, QString>> pictures = {{"12 MP photo", photos.first()}};
+        if (!large.isEmpty())
+            pictures.append({"48 MP photo", large});
+        for (const auto &[what, picture] : pictures) {
+            const QString folder = QDir(work).filePath(QStringLiteral("first_%1").arg(QFileInfo(picture).baseName()));
+            QDir().mkpath(folder);
+            const QStringList names = linkPictures(folder, {picture}, 1);
+            std::vector<double> smallWall, smallCpu, largeWall, largeCpu;
+            firstSlideMs(folder, names, QSize(1018, 701)); // warming up
+            for (int i = 0; i < runs; ++i) {
+                const auto [w1, c1] = firstSlideMs(folder, names, QSize(1018, 701));
+                const auto [w2, c2] = firstSlideMs(folder, names, QSize(1920, 1050));
+                smallWall.push_back(w1);
+                smallCpu.push_back(c1);
+                largeWall.push_back(w2);
+                largeCpu.push_back(c2);
+            }
+            const double ratio = bench::median(largeWall) / bench::median(smallWall);
+            const bool met = ratio <= 1.5;
+            failures += met ? 0 : 1;
+            std::printf("  %-12s laid out %6.1f wall %6.1f CPU; 1920 x 1080 %6.1f wall %6.1f CPU; "
+                        "ratio %.2f   goal <= 1.5: %s\n",
+                what,
+                bench::median(smallWall),
+                bench::median(smallCpu),
+                bench::median(largeWall),
+                bench::median(largeCpu),
+                ratio,
+                met ? "met" : "NOT met");
+        }
+    }
+
+    return failures;
+}
+
 int run(const QStringList &photos, const QString &large, const QString &progressive, double seconds, int runs)
 {
     QTemporaryDir dir;
@@ -678,6 +759,8 @@ int run(const QStringList &photos, const QString &large, const QString &progress
         }
     }
 
+    failures += benchFirstSlide(photos, large, dir.path(), runs);
+
     // ---- memory ----
     if (!large.isEmpty()) {
         std::printf("\nPeak memory a session adds to the idle program (MiB, a child process each): in a folder\n"
@@ -756,6 +839,7 @@ int main(int argc, char **argv)
     }
     double seconds = 10;
     int runs = 5;
+    bool firstSlideOnly = false;
     QString large, progressive;
     QStringList photos;
     bool animation = false;
@@ -771,6 +855,8 @@ int main(int argc, char **argv)
             large = args.takeFirst();
         else if (a == QLatin1String("--progressive") && !args.isEmpty())
             progressive = args.takeFirst();
+        else if (a == QLatin1String("--first-slide"))
+            firstSlideOnly = true;
         else
             photos << a;
     }
@@ -778,9 +864,13 @@ int main(int argc, char **argv)
         return lumbrix::benchAnimation(seconds);
     if (photos.isEmpty()) {
         std::printf("usage: lumbrix_slideshow_bench [--seconds S] [--runs N] [--large PHOTO] [--progressive PHOTO] "
-                    "PHOTO...\n"
+                    "[--first-slide] PHOTO...\n"
                     "       lumbrix_slideshow_bench --animation [--seconds S]\n");
         return 2;
+    }
+    if (firstSlideOnly) {
+        QTemporaryDir dir;
+        return lumbrix::benchFirstSlide(photos, large, dir.path(), runs) == 0 ? 0 : 1;
     }
     return lumbrix::run(photos, large, progressive, seconds, runs);
 }

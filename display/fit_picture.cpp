@@ -4,10 +4,22 @@
 
 namespace lumbrix {
 
+FitBox fitBoxFor(int viewMode, bool autoResize)
+{
+    if (viewMode == 1)
+        return {SlideAreaWidth, SlideAreaHeight, true};
+    return {MainAreaWidth, MainAreaHeight, autoResize};
+}
+
 Fit FitPicture(int width, int height, int viewMode, bool autoResize)
 {
-    const double areaWidth = viewMode == 1 ? SlideAreaWidth : MainAreaWidth;
-    const double areaHeight = viewMode == 1 ? SlideAreaHeight : MainAreaHeight;
+    return FitPicture(width, height, fitBoxFor(viewMode, autoResize));
+}
+
+Fit FitPicture(int width, int height, const FitBox &box)
+{
+    const double areaWidth = box.width;
+    const double areaHeight = box.height;
 
     Fit fit;
     fit.width = width;
@@ -16,7 +28,7 @@ Fit FitPicture(int width, int height, int viewMode, bool autoResize)
     fit.heightRatio = height / areaHeight;
     fit.fitRatio = fit.widthRatio > fit.heightRatio ? fit.widthRatio : fit.heightRatio;
 
-    const bool shrink = fit.fitRatio > 1 && (viewMode == 1 || autoResize);
+    const bool shrink = fit.fitRatio > 1 && box.shrink;
     if (shrink) {
         // Dividing by the ratio (not multiplying by its inverse) and truncating can leave the
         // fitting side one twip short of the area; that is the intended result.

@@ -19,9 +19,22 @@ inline constexpr int MainAreaHeight = 9345;
 inline constexpr int SlideAreaWidth = 14040;
 inline constexpr int SlideAreaHeight = 10050;
 
-/// Shrinks a picture of natural size `width` x `height` (HiMetric used as twips) to fit the
-/// area of `viewMode` (0 main, 1 slideshow), never enlarging it, and centres it. In the main
-/// area it shrinks only while `autoResize` is set; the slideshow always shrinks.
+/// The box a picture is fitted to, in twips, and whether one larger than the box shrinks.
+struct FitBox {
+    int width;
+    int height;
+    bool shrink;
+};
+
+/// The box of `viewMode` (0 main, 1 slideshow): the main area shrinks only while `autoResize`
+/// is set; the slideshow always shrinks.
+FitBox fitBoxFor(int viewMode, bool autoResize);
+
+/// Shrinks a picture of natural size `width` x `height` (HiMetric used as twips) to fit `box`
+/// when the box says so, never enlarging it, and centres it in the box.
+Fit FitPicture(int width, int height, const FitBox &box);
+
+/// FitPicture in the box of `viewMode` and `autoResize`.
 Fit FitPicture(int width, int height, int viewMode, bool autoResize);
 
 } // namespace lumbrix

@@ -36,12 +36,14 @@ QString joinPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize)
+PicturePlacer placerFor(const PictureArea &area, const FitBox &box)
 {
-    const double scale = area.canvasScale();
+    // Device pixels per logical pixel of the layout: a window whose layout is shown larger
+    // draws its pictures larger by as much, decoded for the pixels they cover.
+    const double scale = area.canvasScale() * layoutScale(&area);
     const QSize canvas = area.canvasSize();
-    return [viewMode, autoResize, scale, canvas](QSize natural) {
-        const Fit fit = FitPicture(natural.width(), natural.height(), viewMode, autoResize);
+    return [box, scale, canvas](QSize natural) {
+        const Fit fit = FitPicture(natural.width(), natural.height(), box);
         const CanvasPlacement place = placeOnCanvas(fit, scale, canvas);
         return PicturePlace {place.drawSize, place.visible};
     };
@@ -57,8 +59,7 @@ bool applyPicture(AppState &state,
     AnimationPlayer *animation,
     const QString &name,
     const LoadedPicture &loaded,
-    int viewMode,
-    bool autoResize)
+    const FitBox &box)
 {
     if (!loaded.natural) {
         area.showFailure(name, loaded.error);
@@ -67,7 +68,7 @@ bool applyPicture(AppState &state,
     state.PicWidth = loaded.natural->width();
     state.PicHeight = loaded.natural->height();
 
-    const Fit fit = FitPicture(state.PicWidth, state.PicHeight, viewMode, autoResize);
+    const Fit fit = FitPicture(state.PicWidth, state.PicHeight, box);
     state.PicWidth = fit.width;
     state.PicHeight = fit.height;
     state.WidthRatio = fit.widthRatio;
@@ -106,11 +107,25 @@ bool ShowImage(AppState &state,
 {
     if (state.CurrentIndex < 0 || state.CurrentIndex >= state.ImageNames.size())
         return false;
-    const QString name = state.ImageNames.at(state.CurrentIndex);
-    target.status->setPanelText(2, name);
-
     // The area the picture is fitted to is the one of ViewMode when it is asked for.
-    const int viewMode = state.ViewMode;
+    return ShowPicture(state,
+        folder,
+        state.ImageNames.at(state.CurrentIndex),
+        target,
+        fitBoxFor(state.ViewMode, autoResize),
+        pictures,
+        std::move(shown));
+}
+
+bool ShowPicture(AppState &state,
+    const QString &folder,
+    const QString &name,
+    const DisplayTarget &target,
+    const FitBox &box,
+    PictureLoader &pictures,
+    std::function<void(bool drawn)> shown)
+{
+    target.status->setPanelText(2, name);
     PictureArea *area = target.area;
     // The animation on screen stops where it is: it is no longer what the user asks to see.
     AnimationPlayer *animation = target.animation;
@@ -119,11 +134,11 @@ bool ShowImage(AppState &state,
     area->awaitPicture(name);
     pictures.load(area,
         joinPath(folder, name),
-        placerFor(*area, viewMode, autoResize),
-        [&state, area, animation, name, viewMode, autoResize, shown = std::move(shown)](const LoadedPicture &loaded) {
+        placerFor(*area, box),
+        [&state, area, animation, name, box, shown = std::move(shown)](const LoadedPicture &loaded) {
             // Handed over only while the area exists and this is its latest picture; the area
             // owns its player.
-            const bool drawn = applyPicture(state, *area, animation, name, loaded, viewMode, autoResize);
+            const bool drawn = applyPicture(state, *area, animation, name, loaded, box);
             if (shown)
                 shown(drawn);
         });
@@ -133,15 +148,14 @@ bool ShowImage(AppState &state,
 void DecodeAhead(const AppState &state,
     const QString &folder,
     const DisplayTarget &target,
-    bool autoResize,
+    const FitBox &box,
     const QList<int> &indices,
     PictureLoader &pictures)
 {
     QList<AheadRequest> requests;
     for (int index : indices) {
         if (index >= 0 && index < state.ImageNames.size())
-            requests.append(
-                {joinPath(folder, state.ImageNames.at(index)), placerFor(*target.area, state.ViewMode, autoResize)});
+            requests.append({joinPath(folder, state.ImageNames.at(index)), placerFor(*target.area, box)});
     }
     pictures.decodeAhead(requests);
 }

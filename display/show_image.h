@@ -15,6 +15,7 @@ namespace lumbrix {
 struct AppState;
 struct Fit;
 class AnimationPlayer;
+struct FitBox;
 class PictureArea;
 class PictureLoader;
 class StatusBar;
@@ -42,10 +43,10 @@ CanvasPlacement placeOnCanvas(const Fit &fit, double scale, QSize canvasSize);
 /// `folder` and `name` joined by exactly one separator, also at a root folder.
 QString joinPath(const QString &folder, const QString &name);
 
-/// Where a picture of natural size `hiMetric` lands on `area` as ShowImage draws it for
-/// `viewMode` and `autoResize`: the fit, placed on the area's canvas as it is now. The placer
-/// holds everything it needs by value, so a worker may run it.
-PicturePlacer placerFor(const PictureArea &area, int viewMode, bool autoResize);
+/// Where a picture of natural size `hiMetric` lands on `area` when fitted to `box`: the fit,
+/// drawn at the scale of the area's layout and placed on the area's canvas as it is now. The
+/// placer holds everything it needs by value, so a worker may run it.
+PicturePlacer placerFor(const PictureArea &area, const FitBox &box);
 
 /// Shows ImageNames[CurrentIndex] from `folder` on `target`. At once: status panel 2 names the
 /// file, and the area keeps what it shows while the picture is on its way. On `pictures`'
@@ -65,13 +66,24 @@ bool ShowImage(AppState &state,
     PictureLoader &pictures,
     std::function<void(bool drawn)> shown = {});
 
+/// The steps of ShowImage for the picture `name` of `folder`, fitted to `box` rather than to
+/// the area of ViewMode: for a window that draws a picture again at a new size, and for the
+/// full-screen view. Returns true: the picture is always asked for.
+bool ShowPicture(AppState &state,
+    const QString &folder,
+    const QString &name,
+    const DisplayTarget &target,
+    const FitBox &box,
+    PictureLoader &pictures,
+    std::function<void(bool drawn)> shown = {});
+
 /// Has `pictures` decode ahead, once nothing waits to be shown, the entries of ImageNames at
-/// `indices` (most likely first) exactly as ShowImage would draw them on `target` under the
-/// current ViewMode. Indices outside ImageNames are passed over.
+/// `indices` (most likely first) exactly as ShowPicture would draw them on `target` in `box`.
+/// Indices outside ImageNames are passed over.
 void DecodeAhead(const AppState &state,
     const QString &folder,
     const DisplayTarget &target,
-    bool autoResize,
+    const FitBox &box,
     const QList<int> &indices,
     PictureLoader &pictures);
 

@@ -6,12 +6,14 @@
 #include "core/services.h"
 #include "core/twip_layout.h"
 #include "display/animation_player.h"
+#include "display/fit_picture.h"
 #include "display/nav_buttons.h"
 #include "display/show_image.h"
 #include "info_windows/frm_about.h"
 #include "info_windows/frm_about_easter_egg.h"
 #include "info_windows/frm_help.h"
 #include "main_window/file_pattern.h"
+#include "main_window/full_screen_view.h"
 #include "main_window/main_layout.h"
 #include "platform/picture_loader.h"
 #include "platform/volumes.h"
@@ -32,9 +34,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSlider>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumbrix {
 
@@ -52,7 +57,7 @@ QFrame *makeRule(QWidget *window, const char *name)
 FrmMain::FrmMain(AppState &state, Services &services, PictureLoader &pictures, QWidget *parent)
     : QWidget(parent,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+            | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_services(services)
     , m_pictures(pictures)
@@ -60,22 +65,21 @@ FrmMain::FrmMain(AppState &state, Services &services, PictureLoader &pictures, Q
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Lumbrix"));
     setWindowIcon(QIcon(QStringLiteral(":/resources/lumbrix.ico")));
-    setFixedSize(toPixels(MainClientArea).size());
+    // The layout scales with the window; below half its size the captions could not be read.
+    const QSize laidOut = toPixels(MainClientArea).size();
+    setMinimumSize(laidOut / 2);
+    resize(laidOut);
 
     buildControls();
     applyLayout(this, mainLayout());
-    // The fit fills the area the layout gives: the border goes around it, not inside it.
-    picBoxMain->growBorderOutward();
-
-    // The status bar runs along the bottom edge, across the whole width.
-    const int barHeight = toPixels(MainStatusBarHeight);
-    sbrMain->setGeometry(0, height() - barHeight, width(), barHeight);
+    placeControls();
 
     // Only clicks on the window's own surface count as its clicks: children keep theirs.
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         child->setAttribute(Qt::WA_NoMousePropagation);
 
-    picBoxMain->showStartupPicture(QImage(QStringLiteral(":/resources/startup.jpg")));
+    m_startupPicture = QImage(QStringLiteral(":/resources/startup.jpg"));
+    picBoxMain->showStartupPicture(m_startupPicture);
 
     const QString working = QDir::currentPath();
     drvSelect->noteFolder(working);
@@ -188,6 +192,8 @@ void FrmMain::connectHandlers()
     connect(picBoxMain, &PictureArea::previousRequested, cmdPrevious, &QAbstractButton::click);
     connect(picBoxMain, &PictureArea::nextRequested, cmdNext, &QAbstractButton::click);
     connect(picBoxMain, &PictureArea::lastRequested, cmdLast, &QAbstractButton::click);
+    connect(picBoxMain, &PictureArea::doubleClicked, this, &FrmMain::openFullScreen);
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), this), &QShortcut::activated, this, &FrmMain::openFullScreen);
     connect(cmdViewReload, &QPushButton::clicked, this, &FrmMain::cmdViewReloadClick);
     connect(cmdFrmMainHelp, &QPushButton::clicked, this, &FrmMain::cmdFrmMainHelpClick);
     connect(cmdFrmMainAbout, &QPushButton::clicked, this, &FrmMain::cmdFrmMainAboutClick);
@@ -212,11 +218,12 @@ void FrmMain::load()
 {
     m_state.ViewMode = 0;
     m_state.AboutClicks = 0;
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    m_frameGuessed = !windowFrameKnown(this);
+    placeOnScreen();
     // The focus shows from the start, not only once Tab has been pressed.
     setAttribute(Qt::WA_KeyboardFocusChange);
     show();
+    placeOnKnownFrame();
     sbrMain->setPanelText(1, QStringLiteral("Select Location and Image Format"));
 }
 
@@ -361,9 +368,36 @@ void FrmMain::cmdViewReloadClick()
 
 void FrmMain::showCurrent()
 {
+    if (m_state.CurrentIndex < 0 || m_state.CurrentIndex >= m_state.ImageNames.size())
+        return;
+    m_shown = Shown {folder(), m_state.ImageNames.at(m_state.CurrentIndex), autoResize()};
     // The picture comes when a worker has it; the neighbours are decoded after it.
-    ShowImage(m_state, folder(), DisplayTarget {picBoxMain, sbrMain, m_animation}, autoResize(), m_pictures);
+    drawShown();
     decodeNeighboursAhead();
+}
+
+void FrmMain::drawShown()
+{
+    if (!m_shown) {
+        picBoxMain->showStartupPicture(m_startupPicture, m_scale);
+        return;
+    }
+    ShowPicture(m_state, m_shown->folder, m_shown->name, displayTarget(), displayBox(), m_pictures);
+}
+
+DisplayTarget FrmMain::displayTarget() const
+{
+    // Animations play in the main area; the full-screen view shows their first frame.
+    if (m_fullScreen)
+        return DisplayTarget {m_fullScreen->area(), sbrMain};
+    return DisplayTarget {picBoxMain, sbrMain, m_animation};
+}
+
+FitBox FrmMain::displayBox() const
+{
+    if (m_fullScreen)
+        return m_fullScreen->fitBox();
+    return fitBoxFor(0, m_shown ? m_shown->autoResize : autoResize());
 }
 
 void FrmMain::decodeNeighboursAhead()
@@ -371,10 +405,101 @@ void FrmMain::decodeNeighboursAhead()
     // Next first: a person stepping through a folder mostly goes forward.
     DecodeAhead(m_state,
         folder(),
-        DisplayTarget {picBoxMain, sbrMain},
-        autoResize(),
+        displayTarget(),
+        m_fullScreen ? m_fullScreen->fitBox() : fitBoxFor(0, autoResize()),
         {m_state.CurrentIndex + 1, m_state.CurrentIndex - 1},
         m_pictures);
+}
+
+// ---- sizes and the full-screen view ----
+
+void FrmMain::placeControls()
+{
+    const double scale = fitLayout(QSize(MainClientArea.width, MainClientArea.height), size()).scale;
+    const int barHeight = toPixels(MainStatusBarHeight, scale);
+    // The layout above the status bar, centred in the room the bar leaves.
+    const QPoint origin(std::max(0, (width() - toPixels(MainClientArea.width, scale)) / 2),
+        std::max(0, (height() - barHeight - toPixels(MainClientArea.height - MainStatusBarHeight, scale)) / 2));
+    const bool rescaled = scale != m_scale;
+    m_scale = scale;
+    if (rescaled)
+        scaleLooks(this, scale);
+    placeLayout(this, mainLayout(), LayoutFit {scale, origin});
+    // The fit fills the area the layout gives: the border goes around it, not inside it.
+    picBoxMain->growBorderOutward();
+    // The status bar runs along the bottom edge, across the whole width.
+    sbrMain->setGeometry(0, height() - barHeight, width(), barHeight);
+    sbrMain->setScale(scale);
+    if (rescaled && !m_fullScreen)
+        drawShown();
+}
+
+void FrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+    placeOnKnownFrame();
+}
+
+void FrmMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeOnKnownFrame();
+}
+
+void FrmMain::placeOnKnownFrame()
+{
+    // The window was placed for a frame guessed before it was shown; now that the frame is
+    // known the window may be too large for the screen, or need not have been made smaller.
+    if (!m_frameGuessed || !windowFrameKnown(this))
+        return;
+    m_frameGuessed = false;
+    // Unless it has been moved on from where it was put meanwhile.
+    if (windowState() == Qt::WindowNoState && size() == m_placedSize)
+        placeOnScreen();
+}
+
+void FrmMain::placeOnScreen()
+{
+    if (const QScreen *screen = this->screen()) {
+        const QRect placed
+            = openingGeometry(toPixels(MainClientArea).size(), windowFrame(this), screen->availableGeometry());
+        m_placedSize = placed.size();
+        setGeometry(placed);
+    }
+}
+
+void FrmMain::openFullScreen()
+{
+    if (m_fullScreen || !m_shown)
+        return;
+    // The main area is covered: its animation stops, and plays again from the start on return.
+    m_animation->stop();
+    m_fullScreen = new FullScreenView(this);
+    PictureArea *area = m_fullScreen->area();
+    // The view's keys and wheel press the navigation buttons, as the picture area's do; what
+    // they show goes to the view while it is open.
+    connect(area, &PictureArea::firstRequested, cmdFirst, &QAbstractButton::click);
+    connect(area, &PictureArea::previousRequested, cmdPrevious, &QAbstractButton::click);
+    connect(area, &PictureArea::nextRequested, cmdNext, &QAbstractButton::click);
+    connect(area, &PictureArea::lastRequested, cmdLast, &QAbstractButton::click);
+    connect(m_fullScreen, &FullScreenView::closed, this, &FrmMain::fullScreenClosed);
+    if (const QScreen *screen = this->screen())
+        m_fullScreen->setGeometry(screen->geometry());
+    m_fullScreen->showFullScreen();
+    connect(m_fullScreen, &FullScreenView::resized, this, &FrmMain::drawShown);
+    drawShown();
+    decodeNeighboursAhead();
+}
+
+void FrmMain::fullScreenClosed()
+{
+    if (!m_fullScreen)
+        return;
+    // The main window shows the picture the view ended on.
+    std::exchange(m_fullScreen, nullptr)->deleteLater();
+    drawShown();
+    decodeNeighboursAhead();
 }
 
 void FrmMain::setNavButtons(int index)

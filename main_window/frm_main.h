@@ -2,7 +2,10 @@
 
 #include "slideshow/slide_show_source.h"
 
+#include <QImage>
 #include <QWidget>
+
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -18,6 +21,9 @@ struct AppState;
 struct Services;
 class AnimationPlayer;
 class DriveListBox;
+class FullScreenView;
+struct DisplayTarget;
+struct FitBox;
 class FileListBox;
 class FolderListBox;
 class PictureArea;
@@ -48,6 +54,9 @@ public:
     bool loop() const override;
     QString folder() const override;
 
+    /// The full-screen view while it is open; null otherwise.
+    FullScreenView *fullScreenView() const { return m_fullScreen; }
+
 signals:
     /// "E&xit" was pressed: the program ends at once.
     void exitRequested();
@@ -55,6 +64,8 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void buildControls();
@@ -77,7 +88,25 @@ private:
     void optSlideRandomClick();
     void cmdSlideShowClick();
 
+    /// Places the controls for the window's size: the layout scaled alike in both directions to
+    /// fill it, centred, with the status bar along the bottom edge. What the picture area shows
+    /// is drawn again at the new scale.
+    void placeControls();
+    /// Puts the window on its screen: at the laid-out size if that fits, frame included,
+    /// otherwise scaled down until it does; centred.
+    void placeOnScreen();
+    /// Places the window again once its frame is known, if it was placed for a guessed one.
+    void placeOnKnownFrame();
+    void openFullScreen();
+    void fullScreenClosed();
+
+    /// Shows ImageNames[CurrentIndex] where pictures are shown now: the full-screen view while
+    /// it is open, the picture area otherwise.
     void showCurrent();
+    /// Draws the picture last asked for again, at the size of where it is shown now.
+    void drawShown();
+    DisplayTarget displayTarget() const;
+    FitBox displayBox() const;
     /// Decodes the pictures Next and Previous lead to while the current one is looked at.
     void decodeNeighboursAhead();
     void setNavButtons(int index);
@@ -87,6 +116,19 @@ private:
     Services &m_services;
     PictureLoader &m_pictures;
     bool m_bareClickPressed = false;
+    double m_scale = 1.0; ///< of the layout, as the window shows it now
+    bool m_frameGuessed = false; ///< placed on the screen before its frame was known
+    QSize m_placedSize; ///< as placed on the screen
+    QImage m_startupPicture;
+    /// The picture last asked for in the picture area or the view, as it was asked for: it is
+    /// drawn again from there at a new size, whatever the lists show meanwhile. None until then.
+    struct Shown {
+        QString folder;
+        QString name;
+        bool autoResize;
+    };
+    std::optional<Shown> m_shown;
+    FullScreenView *m_fullScreen = nullptr;
 
     // controls, by their layout names
     PictureArea *picBoxMain;

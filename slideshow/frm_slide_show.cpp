@@ -4,6 +4,7 @@
 #include "core/services.h"
 #include "core/twip_layout.h"
 #include "display/animation_player.h"
+#include "display/fit_picture.h"
 #include "display/show_image.h"
 #include "platform/clock.h"
 #include "platform/picture_loader.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -77,15 +79,15 @@ FrmSlideShow::FrmSlideShow(
     buildControls();
     applyLayout(this, slideShowLayout());
 
-    // Restored, the window is as large as its layout, in the middle of the screen; it opens
-    // maximised. The controls keep their places at any size; the status bar follows the
-    // bottom edge.
+    // Restored, the window is as large as its layout (or as fits the screen), in the middle of
+    // the screen; it opens maximised. The layout scales with the window.
     const QSize restored = toPixels(SlideShowClientArea).size();
-    setMinimumSize(restored);
+    setMinimumSize(restored / 2);
     resize(restored);
+    placeControls();
     const QScreen *screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     if (screen)
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(openingGeometry(restored, windowFrame(this), screen->availableGeometry()));
     setWindowState(Qt::WindowMaximized);
 
     connect(cmdSlidePause, &QPushButton::clicked, this, &FrmSlideShow::cmdSlidePauseClick);
@@ -194,6 +196,7 @@ void FrmSlideShow::tmrSlideShowTimer()
     // so a slow slide delays the next one rather than being skipped.
     tmrSlideShow->stop();
     m_slideOnItsWay = true;
+    m_slideName = m_state.ImageNames.value(m_state.CurrentIndex);
     const bool asked = ShowImage(m_state, m_source.folder(), slideTarget(), true, m_pictures, [this](bool) {
         slideDrawn();
     });
@@ -352,8 +355,51 @@ void FrmSlideShow::showEvent(QShowEvent *event)
 void FrmSlideShow::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    const int barHeight = toPixels(SlideShowStatusBarHeight);
+    placeControls();
+}
+
+void FrmSlideShow::placeControls()
+{
+    const LayoutFit fit = fitLayout(QSize(SlideShowClientArea.width, SlideShowClientArea.height), size());
+    const bool rescaled = fit.scale != m_scale;
+    m_scale = fit.scale;
+    if (rescaled)
+        scaleLooks(this, fit.scale);
+    placeLayout(this, slideShowLayout(), fit);
+    // The room the layout leaves over goes between the slide area and the column, which keeps
+    // its margin from the right edge; the status bar follows the bottom edge.
+    const int rightRoom = width() - toPixels(SlideShowClientArea.width, fit.scale) - fit.origin.x();
+    fraSlideViewControls->move(fraSlideViewControls->pos() + QPoint(rightRoom, 0));
+    const int barHeight = toPixels(SlideShowStatusBarHeight, fit.scale);
     sbrSlideShow->setGeometry(0, height() - barHeight, width(), barHeight);
+    sbrSlideShow->setScale(fit.scale);
+    update();
+    if (rescaled)
+        drawSlideAgain();
+}
+
+void FrmSlideShow::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Larger than laid out, the slide sits on black from the window's edges to the column and
+    // the status bar.
+    if (size() != toPixels(SlideShowClientArea).size()) {
+        QPainter painter(this);
+        painter.fillRect(QRect(0, 0, fraSlideViewControls->x(), sbrSlideShow->y()), Qt::black);
+    }
+}
+
+void FrmSlideShow::drawSlideAgain()
+{
+    // A closed show draws nothing more.
+    if (m_slideName.isEmpty() || m_restored)
+        return;
+    std::function<void(bool)> shown;
+    if (m_slideOnItsWay)
+        shown = [this](bool) {
+            slideDrawn();
+        };
+    ShowPicture(m_state, m_source.folder(), m_slideName, slideTarget(), fitBoxFor(1, true), m_pictures, shown);
 }
 
 // ---- helpers ----
@@ -397,7 +443,7 @@ void FrmSlideShow::decodeNextSlideAhead()
     QList<int> ahead;
     if (next >= 0)
         ahead.append(next);
-    DecodeAhead(m_state, m_source.folder(), slideTarget(), true, ahead, m_pictures);
+    DecodeAhead(m_state, m_source.folder(), slideTarget(), fitBoxFor(1, true), ahead, m_pictures);
 }
 
 } // namespace lumbrix

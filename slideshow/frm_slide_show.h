@@ -47,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private Q_SLOTS:
     // The timers' ticks, slots so that tests can tick through the meta-object without waiting.
@@ -59,6 +60,14 @@ private Q_SLOTS:
 private:
     void buildControls();
     void load();
+    /// Places the controls for the window's size: the layout scaled alike in both directions,
+    /// the column of controls along the right edge and the status bar along the bottom one,
+    /// the slide area centred in what they leave. The slide on screen is drawn again at the
+    /// new scale.
+    void placeControls();
+    /// Asks for the slide last asked for again, at the slide area's present size; a slide
+    /// still on its way ends its tick when it comes, as it would have.
+    void drawSlideAgain();
 
     void cmdSlidePauseClick();
     void cmdSlideSlowDownClick();
@@ -92,6 +101,8 @@ private:
     bool m_restored = false;
     bool m_slideOnItsWay = false;
     bool m_ended = false;
+    double m_scale = 1.0; ///< of the layout, as the window shows it now
+    QString m_slideName; ///< the slide last asked for
     QPalette m_buttonFace;
 
     // controls, by their layout names

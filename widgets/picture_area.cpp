@@ -3,6 +3,7 @@
 #include "widgets/focus_ring.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextOption>
@@ -92,12 +93,12 @@ void PictureArea::awaitPicture(const QString &name)
     }
 }
 
-void PictureArea::showStartupPicture(const QImage &image)
+void PictureArea::showStartupPicture(const QImage &image, double scale)
 {
     clear();
     QPainter painter(&m_canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), image);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size()) * scale), image);
     painter.end();
     changed();
 }
@@ -139,7 +140,7 @@ void PictureArea::paintEvent(QPaintEvent *event)
         paintNotice(painter);
     painter.end();
     QFrame::paintEvent(event);
-    if (hasFocus())
+    if (hasFocus() && m_focusRingShown)
         drawFocusRing(this);
 }
 
@@ -173,8 +174,26 @@ void PictureArea::focusOutEvent(QFocusEvent *event)
 void PictureArea::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
-    if (m_canvas.isNull())
+    if (m_canvas.isNull()) {
         clear();
+    } else if (m_canvas.size() != canvasSize()) {
+        // A quick stand-in at the new size, rather than black, until the picture comes again
+        // decoded for it.
+        const qreal ratio = m_canvas.devicePixelRatio();
+        m_canvas = m_canvas.scaled(canvasSize().expandedTo(QSize(1, 1)));
+        m_canvas.setDevicePixelRatio(ratio);
+        update();
+    }
+}
+
+void PictureArea::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QFrame::mouseDoubleClickEvent(event);
+        return;
+    }
+    event->accept();
+    emit doubleClicked();
 }
 
 void PictureArea::keyPressEvent(QKeyEvent *event)

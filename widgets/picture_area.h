@@ -14,7 +14,8 @@ namespace lumbrix {
 /// focus it shows in the highlight colour. While a picture is on its way the area keeps what it
 /// shows, so quick pictures follow each other without a black flash; a wait of more than a
 /// moment is told over it. It steps through pictures by the keys and the wheel every viewer
-/// answers to, by asking its window for a step: it does not know what it shows.
+/// answers to, by asking its window for a step: it does not know what it shows. Resized, it
+/// shows what it showed stretched to the new size until its window draws it again.
 class PictureArea : public QFrame
 {
     Q_OBJECT
@@ -25,10 +26,13 @@ public:
     /// exactly the rectangle it was placed on: the area that pictures are fitted to.
     void growBorderOutward();
 
+    /// Whether the keyboard focus shows as a ring around the area (by default it does).
+    void setFocusRingShown(bool shown) { m_focusRingShown = shown; }
+
     /// Clears the area to black, forgetting everything drawn before.
     void clear();
-    /// Shows `image` at its own size from the top-left corner, on a cleared area.
-    void showStartupPicture(const QImage &image);
+    /// Shows `image` at its own size times `scale` from the top-left corner, on a cleared area.
+    void showStartupPicture(const QImage &image, double scale = 1.0);
     /// Draws `image` (device pixels) with its top-left corner at `devicePos` of the canvas.
     void drawImage(const QImage &image, QPoint devicePos);
     /// Tells in small light text that `name` cannot be shown, and why.
@@ -56,6 +60,8 @@ signals:
     void firstRequested();
     /// End.
     void lastRequested();
+    /// A double-click with the left button.
+    void doubleClicked();
     /// The canvas changed: cleared, or a picture or message drawn.
     void canvasChanged();
 
@@ -66,6 +72,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     void ensureCanvas();
@@ -78,6 +85,7 @@ private:
     QTimer *m_noticeTimer;
     QString m_awaited;
     QString m_notice;
+    bool m_focusRingShown = true;
 };
 
 } // namespace lumbrix

@@ -10,6 +10,9 @@
 #include <QStyle>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumbrix {
 
 /// One panel. Its text stays whole; only the drawing is shortened, so that a long file name or
@@ -60,15 +63,30 @@ private:
 
 StatusBar::StatusBar(const QList<int> &panelWidths, QWidget *parent)
     : QWidget(parent)
+    , m_widths(panelWidths)
 {
     setFocusPolicy(Qt::NoFocus);
+    for (int i = 0; i < m_widths.size(); ++i)
+        m_panels.append(new StatusPanel(this));
+    placePanels();
+}
+
+void StatusBar::setScale(double scale)
+{
+    m_scale = scale;
+    placePanels();
+}
+
+void StatusBar::placePanels()
+{
+    // Edges from the twips, so the panels end where the layout says at every scale; the gap
+    // between them and above them grows with the scale too.
+    const int gap = std::max(1, int(std::lround(2 * m_scale)));
     int left = 0;
-    for (int width : panelWidths) {
-        auto *panel = new StatusPanel(this);
-        const int x = toPixels(left);
-        panel->setGeometry(x, 2, toPixels(left + width) - x - 2, 0);
-        left += width;
-        m_panels.append(panel);
+    for (int i = 0; i < m_panels.size(); ++i) {
+        const int x = toPixels(left, m_scale);
+        left += m_widths[i];
+        m_panels[i]->setGeometry(x, gap, toPixels(left, m_scale) - x - gap, std::max(0, height() - gap));
     }
 }
 
@@ -91,8 +109,7 @@ QString StatusBar::shownText(int panel) const
 void StatusBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    for (auto *panel : m_panels)
-        panel->setGeometry(panel->x(), 2, panel->width(), height() - 2);
+    placePanels();
 }
 
 } // namespace lumbrix

@@ -23,10 +23,17 @@ public:
     /// What the panel draws: its text, shortened in the middle when it does not fit.
     QString shownText(int panel) const;
 
+    /// Places the panels at `scale` logical pixels per 15 twips, as the window's layout.
+    void setScale(double scale);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placePanels();
+
+    QList<int> m_widths; ///< twips
+    double m_scale = 1.0;
     QList<StatusPanel *> m_panels;
 };
 

@@ -1,5 +1,7 @@
 #include "app/look.h"
 #include "core/twip_layout.h"
+#include "display/fit_picture.h"
+#include "display/show_image.h"
 #include "slideshow/slide_numbers.h"
 #include "slideshow/slide_show_layout.h"
 #include "widgets/wrapping_button.h"
@@ -36,6 +38,8 @@ private slots:
     void closingRestoresTheMainWindow_data();
     void closingRestoresTheMainWindow();
     void slideFitsTheSlideArea();
+    void layoutScalesWithTheWindow_data();
+    void layoutScalesWithTheWindow();
     void unreadableSlideKeepsTheShowGoing();
     void slideStaysWhenUncovered();
     void slidesAreDecodedAhead_data();
@@ -55,7 +59,7 @@ void FrmSlideShowTest::controlsAsLaidOut()
     QCOMPARE(f.window->windowTitle(), QStringLiteral("Lumbrix - SlideShow"));
     QVERIFY(f.window->windowState() & Qt::WindowMaximized);
     QVERIFY(!f.window->windowIcon().isNull());
-    QCOMPARE(f.window->minimumSize(), QSize(1018, 701));
+    QCOMPARE(f.window->size(), QSize(1018, 701)); // restored
 
     // The slides are fitted to exactly the area of the layout.
     auto *area = f.get<PictureArea>("picBoxSlide");
@@ -94,13 +98,9 @@ void FrmSlideShowTest::controlsAsLaidOut()
     QCOMPARE(f.slideTimer()->parent(), f.window.get());
     QCOMPARE(f.countdownTimer()->parent(), f.get("fraSlideViewControls"));
 
-    // Five panels of the given widths along the bottom edge, whatever the window's size.
+    // Five panels of the given widths along the bottom edge.
     auto *bar = f.get<StatusBar>("sbrSlideShow");
-    f.window->showNormal();
-    for (const QSize size : {QSize(1018, 701), QSize(1400, 900)}) {
-        f.window->resize(size);
-        QTRY_COMPARE(bar->geometry(), QRect(0, size.height() - 21, size.width(), 21));
-    }
+    QCOMPARE(bar->geometry(), QRect(0, 701 - 21, 1018, 21));
     const QList<QLabel *> panels = bar->findChildren<QLabel *>();
     QCOMPARE(panels.size(), 5);
     int right = 0;
@@ -568,6 +568,75 @@ void FrmSlideShowTest::slideFitsTheSlideArea()
     f.tick();
     QCOMPARE(QSize(f.state.PicWidth, f.state.PicHeight), QSize(847, 847));
     QCOMPARE(litBox(f.canvas()), QRect(QPoint(440, 307), QPoint(495, 362)));
+}
+
+void FrmSlideShowTest::layoutScalesWithTheWindow_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("laid out") << QSize(1018, 701);
+    QTest::newRow("maximised on 1280 x 1024") << QSize(1280, 994);
+    QTest::newRow("a wide screen") << QSize(1920, 1050);
+    QTest::newRow("tall") << QSize(1100, 1000);
+    QTest::newRow("smaller") << QSize(800, 560);
+}
+
+void FrmSlideShowTest::layoutScalesWithTheWindow()
+{
+    QFETCH(QSize, size);
+    SlideShowFixture f;
+    f.dir.writePicture(QStringLiteral("large.bmp"), {640, 480}, Qt::white, "BMP");
+    f.dir.writePicture(QStringLiteral("small.bmp"), {32, 32}, Qt::white, "BMP");
+    f.state.ImageNames = {"large.bmp", "small.bmp"};
+    f.state.ImageCount = 2;
+    f.state.SlideDelay = 10;
+    f.source.path = f.dir.path();
+    f.source.repeat = true;
+    f.open();
+    f.tick(); // a slide on screen before the size changes: it is drawn again for the new one
+    f.window->show();
+    f.window->showNormal();
+    const QColor grey = f.window->palette().color(QPalette::Window);
+    for (const QSize now : {size, QSize(1018, 701)}) {
+        f.window->resize(now);
+        QTRY_COMPARE(f.window->size(), now);
+        QVERIFY(f.waitForPictures());
+        const double scale = std::min(now.width() * 15.0 / 15270, now.height() * 15.0 / 10515);
+        const QPoint origin((now.width() - toPixels(15270, scale)) / 2, (now.height() - toPixels(10515, scale)) / 2);
+        const QString at = QStringLiteral(" at %1 x %2").arg(now.width()).arg(now.height());
+        for (const ControlLayout &row : slideShowLayout()) {
+            QRect expected = toPixels(row.rect, scale);
+            if (!row.parent)
+                expected.translate(origin);
+            // The column keeps its margin from the right edge, the status bar runs along the
+            // bottom one.
+            if (row.name == QLatin1String("fraSlideViewControls"))
+                expected.moveRight(now.width() - toPixels(15270 - 15150, scale) - 1);
+            if (row.name == QLatin1String("sbrSlideShow")) {
+                const int bar = toPixels(315, scale);
+                expected = QRect(0, now.height() - bar, now.width(), bar);
+            }
+            QVERIFY2(f.get(row.name)->geometry() == expected, qPrintable(row.name + at));
+        }
+        QCOMPARE(f.get("lblSlidesLeft")->font().pointSizeF(), 9.75 * scale);
+
+        // The fit as before, drawn at the scale. The canvas holds the slide on screen, drawn
+        // again for this size; then the next slide.
+        auto *area = f.get<PictureArea>("picBoxSlide");
+        QCOMPARE(area->canvasSize(), toPixels(TwipRect {75, 60, 14040, 10050}, scale).size());
+        for (const QSize natural : {QSize(16933, 12700), QSize(847, 847)}) {
+            const bool large = natural.width() > 847;
+            QCOMPARE(f.panel(2), large ? QStringLiteral("large.bmp") : QStringLiteral("small.bmp"));
+            const CanvasPlacement place
+                = placeOnCanvas(FitPicture(natural.width(), natural.height(), 1, true), scale, area->canvasSize());
+            QVERIFY2(litBox(f.canvas()) == QRect(place.topLeft, place.drawSize), qPrintable(f.panel(2) + at));
+            f.tick(); // the next slide; after the small one, the large one again
+        }
+
+        // Larger than laid out, the slide sits on black up to the window's edges.
+        const QImage window = f.window->grab().toImage();
+        QCOMPARE(window.pixelColor(1, 1), now == QSize(1018, 701) ? grey : QColor(Qt::black));
+        QCOMPARE(window.pixelColor(1, f.get("sbrSlideShow")->y() - 2), window.pixelColor(1, 1));
+    }
 }
 
 void FrmSlideShowTest::unreadableSlideKeepsTheShowGoing()
