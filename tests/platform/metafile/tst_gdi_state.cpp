@@ -4,6 +4,7 @@
 #include "platform/metafile/gdi_mapping.h"
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_types.h"
+#include "platform/metafile/wmf_reading.h"
 
 #include <QtTest>
 
@@ -32,6 +33,8 @@ class TstGdiState : public QObject
 private slots:
     void mapping_data();
     void mapping();
+    void wmfMapping_data();
+    void wmfMapping();
     void clip_data();
     void clip();
     void playback_data();
@@ -157,6 +160,50 @@ void TstGdiState::mapping()
     QCOMPARE(m.page().map(QPointF(10, 10)), device);
     // the target's transform follows the page
     QCOMPARE(m.full(), m.page() * m.deviceToTarget());
+}
+
+void TstGdiState::wmfMapping_data()
+{
+    QTest::addColumn<int>("function");
+    QTest::addColumn<QList<int>>("words"); ///< as the record stores them: y before x
+    QTest::addColumn<bool>("mapping");
+    QTest::addColumn<QPointF>("device"); ///< where the logical point (10, 10) lands
+
+    // from a window at (1, 1) twice as large on the viewport at (1, 1): (10, 10) is at (19, 19)
+    QTest::newRow("mode") << int(wmf::SetMapMode) << QList<int> {MmLoMetric} << true << QPointF(10, -8);
+    QTest::newRow("window origin") << int(wmf::SetWindowOrg) << QList<int> {5, 10} << true << QPointF(1, 11);
+    QTest::newRow("viewport origin") << int(wmf::SetViewportOrg) << QList<int> {1, 2} << true << QPointF(20, 19);
+    QTest::newRow("window origin moved") << int(wmf::OffsetWindowOrg) << QList<int> {5, 10} << true << QPointF(-1, 9);
+    QTest::newRow("viewport origin moved")
+        << int(wmf::OffsetViewportOrg) << QList<int> {1, 2} << true << QPointF(21, 20);
+    QTest::newRow("window extent") << int(wmf::SetWindowExt) << QList<int> {4, 2} << true << QPointF(10, 5.5);
+    QTest::newRow("viewport extent") << int(wmf::SetViewportExt) << QList<int> {4, 2} << true << QPointF(19, 37);
+    QTest::newRow("window extent scaled")
+        << int(wmf::ScaleWindowExt) << QList<int> {1, 2, 2, 1} << true << QPointF(37, 10);
+    QTest::newRow("viewport extent scaled")
+        << int(wmf::ScaleViewportExt) << QList<int> {1, 2, 2, 1} << true << QPointF(10, 37);
+    QTest::newRow("not a mapping record") << int(wmf::Rectangle) << QList<int> {1, 2, 3, 4} << false << QPointF(19, 19);
+}
+
+void TstGdiState::wmfMapping()
+{
+    QFETCH(int, function);
+    QFETCH(QList<int>, words);
+    QFETCH(bool, mapping);
+    QFETCH(QPointF, device);
+
+    Mapping m(QPointF(10, 10));
+    m.setMode(MmAnisotropic);
+    m.setWindowOrg({1, 1});
+    m.setViewportOrg({1, 1});
+    m.setViewportExt({2, 2});
+    Fields params;
+    for (int w : words)
+        params.i16({w});
+    const QByteArray bytes = params;
+    RecordReader r(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    QCOMPARE(playWmfMapping(quint16(function), r, m), mapping);
+    QCOMPARE(m.page().map(QPointF(10, 10)), device);
 }
 
 void TstGdiState::clip_data()
