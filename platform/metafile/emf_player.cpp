@@ -3,6 +3,7 @@
 #include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
+#include "platform/metafile/log_font.h"
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_loop.h"
 #include "platform/metafile/record_reader.h"
@@ -65,31 +66,6 @@ std::optional<Region> readRegionData(RecordReader &r, qint64 bytes, GdiContext &
     }
     r.seek(end);
     return dc.makeRegion(rects, box);
-}
-
-Font readLogFontW(RecordReader &r)
-{
-    Font f;
-    f.height = r.i32();
-    f.width = r.i32();
-    f.escapement = r.i32();
-    r.skip(4); // orientation
-    f.weight = r.i32();
-    f.italic = r.u8();
-    f.underline = r.u8();
-    f.strikeOut = r.u8();
-    f.charset = r.u8();
-    r.skip(3);
-    f.pitchAndFamily = r.u8();
-    QString face;
-    for (int i = 0; i < 32; ++i) {
-        const char16_t c = r.u16();
-        if (!c)
-            break;
-        face.append(QChar(c));
-    }
-    f.face = face;
-    return f;
 }
 
 class EmfPlayer
@@ -346,6 +322,10 @@ bool EmfPlayer::play(const Record &record)
     RecordReader r(base, record.size);
     r.skip(8);
     const quint32 type = record.type;
+    if (const auto attribute = emfAttribute(type)) {
+        m_dc.setAttribute(*attribute, r.u32());
+        return r.ok();
+    }
     switch (type) {
     case emf::PolyBezier:
     case emf::Polygon:
@@ -469,24 +449,6 @@ bool EmfPlayer::play(const Record &record)
     case emf::SetMapMode:
         m_dc.mapping().setMode(int(r.u32()));
         break;
-    case emf::SetBkMode:
-        m_dc.setBkOpaque(r.u32() == 2);
-        break;
-    case emf::SetPolyFillMode:
-        m_dc.setWindingFill(r.u32() == 2);
-        break;
-    case emf::SetRop2:
-        m_dc.setRop2(r.u32());
-        break;
-    case emf::SetTextAlign:
-        m_dc.setTextAlign(int(r.u32()));
-        break;
-    case emf::SetTextColor:
-        m_dc.setTextColor(colorRef(r.u32()));
-        break;
-    case emf::SetBkColor:
-        m_dc.setBkColor(colorRef(r.u32()));
-        break;
     case emf::OffsetClipRgn:
         m_dc.offsetClip(r.point32());
         break;
@@ -582,7 +544,7 @@ bool EmfPlayer::play(const Record &record)
     }
     case emf::ExtCreateFontIndirectW: {
         const quint32 index = r.u32();
-        const Font font = readLogFontW(r);
+        const Font font = readLogFont(r, true);
         return r.ok() && m_dc.createObject(index, font);
     }
     case emf::CreatePalette:
@@ -622,9 +584,6 @@ bool EmfPlayer::play(const Record &record)
         m_dc.arc(kind, box, start, end);
         break;
     }
-    case emf::SetArcDirection:
-        m_dc.setClockwiseArcs(r.u32() == 2);
-        break;
     case emf::BeginPath:
         m_dc.beginPath();
         break;

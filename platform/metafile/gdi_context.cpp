@@ -180,6 +180,75 @@ bool GdiContext::selectStockObject(quint32 index)
     return true;
 }
 
+namespace {
+
+/// The attribute records of both formats; 0 where a format has none.
+struct AttributeRecord {
+    quint16 wmf;
+    quint32 emf;
+    Attribute attribute;
+};
+constexpr AttributeRecord attributeRecords[] = {
+    {wmf::SetBkMode, emf::SetBkMode, Attribute::BkMode},
+    {wmf::SetPolyFillMode, emf::SetPolyFillMode, Attribute::PolyFillMode},
+    {wmf::SetRop2, emf::SetRop2, Attribute::Rop2},
+    {wmf::SetTextAlign, emf::SetTextAlign, Attribute::TextAlign},
+    {wmf::SetTextCharExtra, 0, Attribute::TextCharExtra},
+    {wmf::SetBkColor, emf::SetBkColor, Attribute::BkColor},
+    {wmf::SetTextColor, emf::SetTextColor, Attribute::TextColor},
+    {0, emf::SetArcDirection, Attribute::ArcDirection},
+};
+
+} // namespace
+
+std::optional<Attribute> wmfAttribute(quint16 function)
+{
+    for (const AttributeRecord &a : attributeRecords) {
+        if (a.wmf == function && function != 0)
+            return a.attribute;
+    }
+    return std::nullopt;
+}
+
+std::optional<Attribute> emfAttribute(quint32 type)
+{
+    for (const AttributeRecord &a : attributeRecords) {
+        if (a.emf == type && type != 0)
+            return a.attribute;
+    }
+    return std::nullopt;
+}
+
+void GdiContext::setAttribute(Attribute attribute, qint64 value)
+{
+    switch (attribute) {
+    case Attribute::BkMode:
+        m_s.bkOpaque = value == 2;
+        break;
+    case Attribute::PolyFillMode:
+        m_s.winding = value == 2;
+        break;
+    case Attribute::Rop2:
+        m_s.rop2 = int(std::clamp<qint64>(value, 1, 16));
+        break;
+    case Attribute::TextAlign:
+        m_s.textAlign = int(value);
+        break;
+    case Attribute::TextCharExtra:
+        m_s.charExtra = double(value);
+        break;
+    case Attribute::BkColor:
+        m_s.bkColor = colorRef(quint32(value));
+        break;
+    case Attribute::TextColor:
+        m_s.textColor = colorRef(quint32(value));
+        break;
+    case Attribute::ArcDirection:
+        m_s.clockwise = value == 2;
+        break;
+    }
+}
+
 QString GdiContext::decodeText(const QByteArray &ansi) const
 {
     return decodeAnsi(ansi, m_s.font.charset, m_s.font.face);

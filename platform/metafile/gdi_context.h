@@ -125,6 +125,12 @@ struct DcState {
 /// the stock objects that are not brushes.
 std::optional<Brush> stockBrush(quint32 stock);
 
+/// What the records that set one attribute of the device context from one value set.
+enum class Attribute { BkMode, PolyFillMode, Rop2, TextAlign, TextCharExtra, BkColor, TextColor, ArcDirection };
+/// The attribute a WMF or an EMF record sets, by the record's number; none for other records.
+std::optional<Attribute> wmfAttribute(quint16 function);
+std::optional<Attribute> emfAttribute(quint32 type);
+
 /// One string of a text record.
 struct TextRun {
     QPointF reference;
@@ -165,16 +171,9 @@ public:
     Mapping &mapping() { return m_s.mapping; }
     const Mapping &mapping() const { return m_s.mapping; }
 
-    // attributes
-    void setBkOpaque(bool opaque) { m_s.bkOpaque = opaque; }
-    void setBkColor(const QColor &color) { m_s.bkColor = color; }
-    void setTextColor(const QColor &color) { m_s.textColor = color; }
-    void setTextAlign(int align) { m_s.textAlign = align; }
-    void setTextCharExtra(double extra) { m_s.charExtra = extra; }
-    void setWindingFill(bool winding) { m_s.winding = winding; }
-    void setClockwiseArcs(bool clockwise) { m_s.clockwise = clockwise; }
-    /// SetROP2: values out of range are taken as the nearest mix mode.
-    void setRop2(quint32 rop) { m_s.rop2 = int(std::clamp(rop, 1u, 16u)); }
+    /// Sets `attribute` from the value its record holds (a colour as a COLORREF); a mix mode
+    /// out of range is taken as the nearest one.
+    void setAttribute(Attribute attribute, qint64 value);
 
     /// Text a record holds, in the selected font's character set: ANSI bytes, or UTF-16 that a
     /// symbol font maps to the characters it draws.

@@ -3,11 +3,11 @@
 #include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
+#include "platform/metafile/log_font.h"
 #include "platform/metafile/metafile_player.h"
 #include "platform/metafile/record_loop.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
-#include "platform/metafile/text_encoding.h"
 #include "platform/metafile/wmf_reading.h"
 
 namespace lumbrix::metafile {
@@ -26,32 +26,6 @@ QPolygonF points16(RecordReader &r, int count, PlaybackBudget &budget)
     for (int i = 0; i < count; ++i)
         points.append(r.point16());
     return points;
-}
-
-Font readFont(RecordReader &r)
-{
-    Font f;
-    f.height = r.i16();
-    f.width = r.i16();
-    f.escapement = r.i16();
-    r.skip(2); // orientation
-    f.weight = r.i16();
-    f.italic = r.u8();
-    f.underline = r.u8();
-    f.strikeOut = r.u8();
-    f.charset = r.u8();
-    r.skip(3);
-    f.pitchAndFamily = r.u8();
-    QByteArray face;
-    for (int i = 0; i < 32 && r.remaining() > 0; ++i) {
-        const char c = char(r.u8());
-        if (!c)
-            break;
-        face.append(c);
-    }
-    // the face's name is plain text, whatever the symbols the font draws
-    f.face = decodeAnsi(face, f.charset == SymbolCharset ? AnsiCharset : f.charset);
-    return f;
 }
 
 /// The region object: a list of scans, each a band of rows with runs of columns.
@@ -251,33 +225,19 @@ bool WmfPlayer::play(const Record &record)
     const quint16 function = quint16(record.type);
     if (playWmfMapping(function, r, m_dc.mapping()))
         return r.ok();
+    if (const auto attribute = wmfAttribute(function)) {
+        // colours are 32 bits wide, the character spacing is signed
+        const bool color = attribute == Attribute::BkColor || attribute == Attribute::TextColor;
+        const qint64 value = color ? qint64(r.u32()) : attribute == Attribute::TextCharExtra ? r.i16() : r.u16();
+        m_dc.setAttribute(*attribute, value);
+        return r.ok();
+    }
     switch (function) {
     case wmf::SaveDc:
         m_dc.saveDc();
         break;
     case wmf::RestoreDc:
         m_dc.restoreDc(r.i16());
-        break;
-    case wmf::SetBkMode:
-        m_dc.setBkOpaque(r.u16() == 2);
-        break;
-    case wmf::SetRop2:
-        m_dc.setRop2(r.u16());
-        break;
-    case wmf::SetPolyFillMode:
-        m_dc.setWindingFill(r.u16() == 2);
-        break;
-    case wmf::SetTextCharExtra:
-        m_dc.setTextCharExtra(r.i16());
-        break;
-    case wmf::SetTextAlign:
-        m_dc.setTextAlign(r.u16());
-        break;
-    case wmf::SetBkColor:
-        m_dc.setBkColor(colorRef(r.u32()));
-        break;
-    case wmf::SetTextColor:
-        m_dc.setTextColor(colorRef(r.u32()));
         break;
     case wmf::MoveTo:
         m_dc.moveTo(reversedPoint(r));
@@ -387,7 +347,7 @@ bool WmfPlayer::play(const Record &record)
         return create(brush);
     }
     case wmf::CreateFontIndirect:
-        return create(readFont(r));
+        return create(readLogFont(r, false));
     case wmf::DibCreatePatternBrush: {
         Brush brush;
         brush.style = r.u16();
