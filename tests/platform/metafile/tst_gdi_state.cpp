@@ -39,6 +39,8 @@ private slots:
     void clip();
     void playback_data();
     void playback();
+    void fillMode_data();
+    void fillMode();
 };
 
 void TstGdiState::mapping_data()
@@ -375,6 +377,47 @@ void TstGdiState::playback()
     // the records around the damaged ones still drew
     if (!stopped)
         QCOMPARE(image.pixelColor(25, 25), QColor(Qt::red));
+}
+
+void TstGdiState::fillMode_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QColor>("centre"); ///< of a five-pointed star drawn as one polygon
+
+    const QList<QPoint> star {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    for (int mode : {1, 2}) {
+        const QColor centre = mode == 2 ? QColor(Qt::red) : QColor(Qt::white);
+        WmfWriter wmf;
+        wmf.placeable(QRect(0, 0, 100, 100), 100).window(QRect(0, 0, 100, 100)).brush(Qt::red).noPen();
+        Fields points;
+        points.i16({int(star.size())});
+        for (QPoint p : star)
+            points.i16({p.x(), p.y()});
+        wmf.record(metafile::wmf::SetPolyFillMode, {mode}).record(metafile::wmf::Polygon, points);
+        QTest::addRow("wmf, mode %d", mode) << wmf.finish() << centre;
+
+        EmfWriter emf;
+        emf.brush(1, Qt::red).noPen().record(metafile::emf::SetPolyFillMode, {mode});
+        Fields emfPoints;
+        emfPoints.i32({0, 0, 1000, 1000, star.size()});
+        for (QPoint p : star)
+            emfPoints.i16({p.x() * 10, p.y() * 10});
+        emf.record(metafile::emf::Polygon16, emfPoints);
+        QTest::addRow("emf, mode %d", mode) << emf.finish() << centre;
+    }
+}
+
+void TstGdiState::fillMode()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QColor, centre);
+
+    const auto parsed = parseMetafile(file);
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    const auto image = renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100});
+    QVERIFY(image.ok());
+    QCOMPARE(image.value().pixelColor(50, 50), centre);
+    QCOMPARE(image.value().pixelColor(50, 20), QColor(Qt::red)); // a point of the star
 }
 
 QTEST_MAIN(TstGdiState)
