@@ -15,7 +15,6 @@
 #include <QRawFont>
 #include <QTransform>
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_map>
@@ -154,8 +153,11 @@ struct Blit {
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
 
-/// The device context both players draw through: the state GDI keeps (mapping, objects,
-/// clipping, paths) and the drawing itself onto a QPainter.
+/// The device context both players draw through: the state GDI keeps and the drawing itself
+/// onto a QPainter. The mapping (Mapping) and the clip (ClipState) keep their own invariants;
+/// the records change the rest of the state through the setters and drawing calls here.
+/// Drawing is spread by concern: gdi_painting.cpp (pens, brushes, clip onto the painter),
+/// gdi_shapes.cpp (lines, shapes, the path bracket), gdi_text.cpp and gdi_raster.cpp.
 class GdiContext
 {
 public:
