@@ -1,5 +1,6 @@
 #include "platform/metafile/dib.h"
 
+#include "platform/metafile/costs.h"
 #include "platform/metafile/playback_budget.h"
 #include "platform/metafile/record_reader.h"
 
@@ -313,6 +314,15 @@ Dib decodeDib(
     }
     dib.rows = image;
     return dib;
+}
+
+Dib decodeDibWithin(
+    PlaybackBudget &budget, const uchar *info, qint64 infoSize, const uchar *bits, qint64 bitsSize, bool keepAlpha)
+{
+    const auto cost = dibCost(info, infoSize, bits, bitsSize);
+    if (!cost || !budget.spend(cost->pixels * cost::decodedPixel, cost->bytes))
+        return Dib();
+    return decodeDib(info, infoSize, bits, bitsSize, keepAlpha, &budget);
 }
 
 } // namespace lumbrix::metafile

@@ -44,6 +44,15 @@ Dib decodeDib(const uchar *info,
     bool keepAlpha = false,
     PlaybackBudget *budget = nullptr);
 
+/// decodeDib() once `budget` has paid what dibCost() says it takes; a null bitmap when it
+/// cannot pay or the bitmap would be refused.
+Dib decodeDibWithin(PlaybackBudget &budget,
+    const uchar *info,
+    qint64 infoSize,
+    const uchar *bits,
+    qint64 bitsSize,
+    bool keepAlpha = false);
+
 /// The size of the header and colour table at `info`, so a WMF record (which packs them
 /// with the pixels) can be split; -1 when the header is damaged.
 qint64 dibInfoSize(const uchar *info, qint64 available);
@@ -51,5 +60,12 @@ qint64 dibInfoSize(const uchar *info, qint64 available);
 /// True when the bitmap's rows are stored bottom-up, as most are; its source coordinates then
 /// count from the bottom row in StretchDIBits and SetDIBitsToDevice.
 bool dibBottomUp(const uchar *info, qint64 available);
+
+/// Where the source rows from `y`, `height` rows high, start counted from the top of a bitmap
+/// `rows` high: a bottom-up bitmap's source coordinates count from its bottom row.
+inline double sourceTop(double y, double height, int rows, bool bottomUp)
+{
+    return bottomUp ? double(rows) - y - height : y;
+}
 
 } // namespace lumbrix::metafile

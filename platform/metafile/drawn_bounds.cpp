@@ -5,6 +5,7 @@
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
+#include "platform/metafile/wmf_reading.h"
 
 #include <cmath>
 #include <vector>
@@ -37,9 +38,9 @@ public:
         : m_mf(mf)
     {
         // As playing starts: the window mapped onto the frame, which here is one unit.
-        m_s.mapMode = MmAnisotropic;
-        m_s.windowExt = m_s.viewportExt = QSizeF(1, 1);
-        m_page = pageTransform(m_s, mf.unitsPerMm);
+        m_s.mapping = Mapping(mf.unitsPerMm);
+        m_s.mapping.setMode(MmAnisotropic);
+        m_page = m_s.mapping.computed();
     }
 
     void record(const Record &record);
@@ -49,7 +50,7 @@ private:
     void mappingChanged()
     {
         // A WMF has no world transform: its mapping only scales and moves.
-        const QTransform page = pageTransform(m_s, m_mf.unitsPerMm);
+        const QTransform page = m_s.mapping.computed();
         if (std::isfinite(page.determinant()) && page.determinant() != 0)
             m_page = page;
     }
@@ -96,18 +97,6 @@ private:
     double m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
 };
 
-QPointF reversedPoint(RecordReader &r)
-{
-    const qint16 y = r.i16();
-    return QPointF(r.i16(), y);
-}
-
-QRectF reversedRect(RecordReader &r)
-{
-    const qint16 bottom = r.i16(), right = r.i16(), top = r.i16(), left = r.i16();
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
-
 void BoundsWalk::text(QPointF reference, int count)
 {
     // Without the fonts, a line of characters about half as wide as they are high.
@@ -149,6 +138,10 @@ void BoundsWalk::record(const Record &record)
     RecordReader r(params, record.size - 6);
     const auto function = quint16(record.type);
     const int words = int(record.size / 2);
+    if (playWmfMapping(function, r, m_s.mapping)) {
+        mappingChanged();
+        return;
+    }
     switch (function) {
     case wmf::SaveDc:
         if (m_saved.size() < size_t(maxSaveDepth))
@@ -165,48 +158,9 @@ void BoundsWalk::record(const Record &record)
         }
         break;
     }
-    case wmf::SetMapMode:
-        setMapMode(m_s, r.u16(), m_mf.unitsPerMm);
-        mappingChanged();
-        break;
     case wmf::SetTextAlign:
         m_s.textAlign = r.u16();
         break;
-    case wmf::SetWindowOrg:
-        m_s.windowOrg = reversedPoint(r);
-        mappingChanged();
-        break;
-    case wmf::SetViewportOrg:
-        m_s.viewportOrg = reversedPoint(r);
-        mappingChanged();
-        break;
-    case wmf::OffsetWindowOrg:
-        m_s.windowOrg += reversedPoint(r);
-        mappingChanged();
-        break;
-    case wmf::OffsetViewportOrg:
-        m_s.viewportOrg += reversedPoint(r);
-        mappingChanged();
-        break;
-    case wmf::SetWindowExt:
-    case wmf::SetViewportExt: {
-        const QPointF e = reversedPoint(r);
-        if (e.x() != 0 && e.y() != 0) {
-            (function == wmf::SetWindowExt ? m_s.windowExt : m_s.viewportExt) = QSizeF(e.x(), e.y());
-            mappingChanged();
-        }
-        break;
-    }
-    case wmf::ScaleWindowExt:
-    case wmf::ScaleViewportExt: {
-        const qint16 yDen = r.i16(), yNum = r.i16(), xDen = r.i16(), xNum = r.i16();
-        if (xDen && yDen && xNum && yNum) {
-            QSizeF &e = function == wmf::ScaleWindowExt ? m_s.windowExt : m_s.viewportExt;
-            e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
-            mappingChanged();
-        }
-        break;
-    }
     case wmf::MoveTo:
         m_s.position = reversedPoint(r);
         break;

@@ -3,10 +3,11 @@
 #include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
+#include "platform/metafile/log_font.h"
 #include "platform/metafile/metafile_player.h"
+#include "platform/metafile/record_loop.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
-#include "platform/metafile/text_encoding.h"
 #include "platform/picture/decoding.h"
 
 #include <cmath>
@@ -67,31 +68,6 @@ std::optional<Region> readRegionData(RecordReader &r, qint64 bytes, GdiContext &
     return dc.makeRegion(rects, box);
 }
 
-Font readLogFontW(RecordReader &r)
-{
-    Font f;
-    f.height = r.i32();
-    f.width = r.i32();
-    f.escapement = r.i32();
-    r.skip(4); // orientation
-    f.weight = r.i32();
-    f.italic = r.u8();
-    f.underline = r.u8();
-    f.strikeOut = r.u8();
-    f.charset = r.u8();
-    r.skip(3);
-    f.pitchAndFamily = r.u8();
-    QString face;
-    for (int i = 0; i < 32; ++i) {
-        const char16_t c = r.u16();
-        if (!c)
-            break;
-        face.append(QChar(c));
-    }
-    f.face = face;
-    return f;
-}
-
 class EmfPlayer
 {
 public:
@@ -106,11 +82,8 @@ private:
     /// The bitmap at the offsets the record gives, decoded when the budget allows it.
     Dib dib(const RecordReader &r, quint32 offBmi, quint32 cbBmi, quint32 offBits, quint32 cbBits, bool alpha = false)
     {
-        const uchar *info = r.bytesAt(offBmi, cbBmi), *bits = r.bytesAt(offBits, cbBits);
-        const auto cost = dibCost(info, cbBmi, bits, cbBits);
-        if (!cost || !m_dc.budget().spend(cost->pixels * cost::decodedPixel, cost->bytes))
-            return Dib();
-        return decodeDib(info, cbBmi, bits, cbBits, alpha, &m_dc.budget());
+        return decodeDibWithin(
+            m_dc.budget(), r.bytesAt(offBmi, cbBmi), cbBmi, r.bytesAt(offBits, cbBits), cbBits, alpha);
     }
     bool textRecord(RecordReader &r, bool wide, bool poly);
     bool emrText(RecordReader &r, bool wide);
@@ -157,12 +130,9 @@ bool EmfPlayer::emrText(RecordReader &r, bool wide)
             QString text(qsizetype(count), Qt::Uninitialized);
             for (quint32 i = 0; i < count; ++i)
                 text[i] = QChar(le16(chars + i * 2));
-            const Font &font = m_dc.state().font;
-            run.text = fromSymbolFont(text, symbolSet(font.charset, font.face));
+            run.text = m_dc.decodeText(text);
         } else {
-            run.text = decodeAnsi(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)),
-                m_dc.state().font.charset,
-                m_dc.state().font.face);
+            run.text = m_dc.decodeText(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)));
         }
         while (run.text.endsWith(QChar(0)))
             run.text.chop(1);
@@ -203,14 +173,12 @@ bool EmfPlayer::smallText(RecordReader &r)
     const uchar *chars = r.bytesAt(r.position(), count);
     if (!(run.options & EtoGlyphIndex)) {
         if (narrow) {
-            run.text = decodeAnsi(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)),
-                m_dc.state().font.charset,
-                m_dc.state().font.face);
+            run.text = m_dc.decodeText(QByteArray(reinterpret_cast<const char *>(chars), qsizetype(count)));
         } else {
+            QString text;
             for (quint32 i = 0; i < count; ++i)
-                run.text.append(QChar(r.u16()));
-            const Font &font = m_dc.state().font;
-            run.text = fromSymbolFont(run.text, symbolSet(font.charset, font.face));
+                text.append(QChar(r.u16()));
+            run.text = m_dc.decodeText(text);
         }
     }
     m_dc.text(run);
@@ -281,8 +249,7 @@ bool EmfPlayer::dibits(RecordReader &r, quint32 type)
         return false;
     const uchar *info = r.bytesAt(offBmi, cbBmi);
     const bool bottomUp = info && dibBottomUp(info, cbBmi);
-    // bottom-up bitmaps count source rows from the bottom
-    b.source = QRectF(sx, bottomUp ? double(b.image.size.height()) - sy - scy : sy, scx, scy);
+    b.source = QRectF(sx, sourceTop(sy, scy, b.image.size.height(), bottomUp), scx, scy);
     b.dest = QRectF(x, y, cx, cy);
     m_dc.blit(b);
     return true;
@@ -291,10 +258,8 @@ bool EmfPlayer::dibits(RecordReader &r, quint32 type)
 const Brush *EmfPlayer::brushAt(quint32 index, Brush &stock)
 {
     if (index & 0x80000000u) {
-        const DcState saved = m_dc.state();
-        m_dc.selectStockObject(index);
-        stock = m_dc.state().brush;
-        m_dc.state() = saved;
+        // a stock object that is no brush leaves the selected one
+        stock = stockBrush(index & 0x7fffffffu).value_or(m_dc.state().brush);
         return &stock;
     }
     const Object *o = m_dc.object(index);
@@ -356,8 +321,11 @@ bool EmfPlayer::play(const Record &record)
     const auto *base = reinterpret_cast<const uchar *>(m_mf.data.constData()) + record.offset;
     RecordReader r(base, record.size);
     r.skip(8);
-    DcState &s = m_dc.state();
     const quint32 type = record.type;
+    if (const auto attribute = emfAttribute(type)) {
+        m_dc.setAttribute(*attribute, r.u32());
+        return r.ok();
+    }
     switch (type) {
     case emf::PolyBezier:
     case emf::Polygon:
@@ -452,28 +420,25 @@ bool EmfPlayer::play(const Record &record)
     case emf::SetWindowExtEx:
     case emf::SetViewportExtEx: {
         const qint32 w = r.i32(), h = r.i32();
-        if (!w || !h)
-            break; // GDI refuses empty extents
-        (type == emf::SetWindowExtEx ? s.windowExt : s.viewportExt) = QSizeF(w, h);
-        m_dc.mappingChanged();
+        if (type == emf::SetWindowExtEx)
+            m_dc.mapping().setWindowExt(QSizeF(w, h));
+        else
+            m_dc.mapping().setViewportExt(QSizeF(w, h));
         break;
     }
     case emf::SetWindowOrgEx:
-        s.windowOrg = r.point32();
-        m_dc.mappingChanged();
+        m_dc.mapping().setWindowOrg(r.point32());
         break;
     case emf::SetViewportOrgEx:
-        s.viewportOrg = r.point32();
-        m_dc.mappingChanged();
+        m_dc.mapping().setViewportOrg(r.point32());
         break;
     case emf::ScaleViewportExtEx:
     case emf::ScaleWindowExtEx: {
         const qint32 xNum = r.i32(), xDen = r.i32(), yNum = r.i32(), yDen = r.i32();
-        if (!xNum || !xDen || !yNum || !yDen)
-            break;
-        QSizeF &e = type == emf::ScaleWindowExtEx ? s.windowExt : s.viewportExt;
-        e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
-        m_dc.mappingChanged();
+        if (type == emf::ScaleWindowExtEx)
+            m_dc.mapping().scaleWindowExt(xNum, xDen, yNum, yDen);
+        else
+            m_dc.mapping().scaleViewportExt(xNum, xDen, yNum, yDen);
         break;
     }
     case emf::SetPixelV: {
@@ -482,25 +447,7 @@ bool EmfPlayer::play(const Record &record)
         break;
     }
     case emf::SetMapMode:
-        m_dc.setMapMode(int(r.u32()));
-        break;
-    case emf::SetBkMode:
-        s.bkOpaque = r.u32() == 2;
-        break;
-    case emf::SetPolyFillMode:
-        s.winding = r.u32() == 2;
-        break;
-    case emf::SetRop2:
-        s.rop2 = int(std::clamp(r.u32(), 1u, 16u));
-        break;
-    case emf::SetTextAlign:
-        s.textAlign = int(r.u32());
-        break;
-    case emf::SetTextColor:
-        s.textColor = colorRef(r.u32());
-        break;
-    case emf::SetBkColor:
-        s.bkColor = colorRef(r.u32());
+        m_dc.mapping().setMode(int(r.u32()));
         break;
     case emf::OffsetClipRgn:
         m_dc.offsetClip(r.point32());
@@ -530,11 +477,10 @@ bool EmfPlayer::play(const Record &record)
     case emf::ModifyWorldTransform: {
         const float m[6] = {r.f32(), r.f32(), r.f32(), r.f32(), r.f32(), r.f32()};
         const QTransform xform(m[0], m[1], m[2], m[3], m[4], m[5]);
+        // one that cannot be drawn through is left out
         if (type == emf::SetWorldTransform)
-            m_dc.setWorldTransform(xform);
-        else
-            m_dc.modifyWorldTransform(xform, r.u32());
-        break;
+            return m_dc.mapping().setWorld(xform);
+        return m_dc.mapping().modifyWorld(xform, r.u32());
     }
     case emf::SelectObject:
         m_dc.selectObject(r.u32());
@@ -549,9 +495,7 @@ bool EmfPlayer::play(const Record &record)
         pen.width = std::abs(r.i32());
         r.skip(4);
         pen.color = colorRef(r.u32());
-        if (r.ok())
-            m_dc.createObject(index, pen);
-        break;
+        return r.ok() && m_dc.createObject(index, pen);
     }
     case emf::ExtCreatePen: {
         const quint32 index = r.u32();
@@ -570,9 +514,7 @@ bool EmfPlayer::play(const Record &record)
             for (quint32 i = 0; i < entries; ++i)
                 pen.dashes.append(r.u32());
         }
-        if (r.ok())
-            m_dc.createObject(index, pen);
-        break;
+        return r.ok() && m_dc.createObject(index, pen);
     }
     case emf::CreateBrushIndirect: {
         const quint32 index = r.u32();
@@ -580,9 +522,7 @@ bool EmfPlayer::play(const Record &record)
         brush.style = int(r.u32());
         brush.color = colorRef(r.u32());
         brush.hatch = int(r.u32());
-        if (r.ok())
-            m_dc.createObject(index, brush);
-        break;
+        return r.ok() && m_dc.createObject(index, brush);
     }
     case emf::CreateMonoBrush:
     case emf::CreateDibPatternBrushPt: {
@@ -598,21 +538,17 @@ bool EmfPlayer::play(const Record &record)
         pattern->bits = r.bytesAt(offBits, cbBits), pattern->bitsSize = cbBits;
         // a monochrome brush takes the text and background colours
         if (type == emf::CreateMonoBrush)
-            pattern->mono = std::pair(s.textColor.rgb(), s.bkColor.rgb());
+            pattern->mono = std::pair(m_dc.state().textColor.rgb(), m_dc.state().bkColor.rgb());
         brush.pattern = pattern;
-        m_dc.createObject(index, brush);
-        break;
+        return m_dc.createObject(index, brush);
     }
     case emf::ExtCreateFontIndirectW: {
         const quint32 index = r.u32();
-        const Font font = readLogFontW(r);
-        if (r.ok())
-            m_dc.createObject(index, font);
-        break;
+        const Font font = readLogFont(r, true);
+        return r.ok() && m_dc.createObject(index, font);
     }
     case emf::CreatePalette:
-        m_dc.createObject(r.u32(), std::monostate());
-        break;
+        return m_dc.createObject(r.u32(), std::monostate());
     case emf::AngleArc: {
         const QPointF c = r.point32();
         const double radius = r.u32();
@@ -648,9 +584,6 @@ bool EmfPlayer::play(const Record &record)
         m_dc.arc(kind, box, start, end);
         break;
     }
-    case emf::SetArcDirection:
-        s.clockwise = r.u32() == 2;
-        break;
     case emf::BeginPath:
         m_dc.beginPath();
         break;
@@ -740,20 +673,10 @@ bool EmfPlayer::play(const Record &record)
 
 } // namespace
 
-bool playEmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
+Playback playEmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
 {
     EmfPlayer player(mf, dc);
-    int n = 0;
-    for (const Record &record : mf.records()) {
-        // Once not even reading a record fits the budget, nothing more is drawn.
-        if ((++n % 8 == 0 && budget.expired()) || budget.stopped() || !budget.spend(cost::record)) {
-            budget.stop();
-            return false;
-        }
-        // A damaged record is left out; its neighbours are bounded by their own sizes.
-        player.play(record);
-    }
-    return !mf.truncated;
+    return playRecords(mf, budget, player);
 }
 
 } // namespace lumbrix::metafile

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/metafile/dib.h"
+#include "platform/metafile/gdi_clip.h"
+#include "platform/metafile/gdi_mapping.h"
 #include "platform/metafile/metafile.h"
 #include "platform/metafile/playback_budget.h"
 
@@ -100,23 +102,9 @@ struct Region {
 
 using Object = std::variant<std::monostate, Pen, Brush, Font, Region>;
 
-/// The clipping area in device units: none, a rectangle, or any shape.
-struct Clip {
-    bool active = false;
-    std::optional<QRectF> rect; ///< set while the area is a plain rectangle
-    QPainterPath path;
-    PlaybackBudget::Kept kept; ///< the memory of `path`, shared with the states that saved it
-    QPainterPath toPath() const;
-};
-
 /// Everything SaveDC keeps.
 struct DcState {
-    int mapMode = 1;
-    QPointF windowOrg;
-    QSizeF windowExt {1, 1};
-    QPointF viewportOrg;
-    QSizeF viewportExt {1, 1};
-    QTransform world;
+    Mapping mapping;
     Pen pen;
     Brush brush;
     Font font;
@@ -128,16 +116,19 @@ struct DcState {
     int rop2 = 13;
     bool clockwise = false;
     QPointF position; ///< the current position, logical units
-    Clip clip;
-    Clip metaRegion;
+    ClipState clip;
     double charExtra = 0;
 };
 
-/// The mapping of `s` from logical units to device units, its world transform included;
-/// `unitsPerMm` fixes the scale of the fixed mapping modes.
-QTransform pageTransform(const DcState &s, QPointF unitsPerMm);
-/// SetMapMode: the fixed modes also set the extents to their own scale.
-void setMapMode(DcState &s, int mode, QPointF unitsPerMm);
+/// The brush of stock object `stock` (0 to 5: white to black, and the null brush); none for
+/// the stock objects that are not brushes.
+std::optional<Brush> stockBrush(quint32 stock);
+
+/// What the records that set one attribute of the device context from one value set.
+enum class Attribute { BkMode, PolyFillMode, Rop2, TextAlign, TextCharExtra, BkColor, TextColor, ArcDirection };
+/// The attribute a WMF or an EMF record sets, by the record's number; none for other records.
+std::optional<Attribute> wmfAttribute(quint16 function);
+std::optional<Attribute> emfAttribute(quint32 type);
 
 /// One string of a text record.
 struct TextRun {
@@ -162,8 +153,11 @@ struct Blit {
 
 enum class ArcKind { Arc, Chord, Pie, ArcTo };
 
-/// The device context both players draw through: the state GDI keeps (mapping, objects,
-/// clipping, paths) and the drawing itself onto a QPainter.
+/// The device context both players draw through: the state GDI keeps and the drawing itself
+/// onto a QPainter. The mapping (Mapping) and the clip (ClipState) keep their own invariants;
+/// the records change the rest of the state through the setters and drawing calls here.
+/// Drawing is spread by concern: gdi_painting.cpp (pens, brushes, clip onto the painter),
+/// gdi_shapes.cpp (lines, shapes, the path bracket), gdi_text.cpp and gdi_raster.cpp.
 class GdiContext
 {
 public:
@@ -171,18 +165,22 @@ public:
     /// is paid for from `budget`.
     GdiContext(QPainter &painter, const Metafile &mf, const QRectF &target, PlaybackBudget &budget);
 
-    DcState &state() { return m_s; }
+    /// The state the records have set; they change it through the setters below.
     const DcState &state() const { return m_s; }
 
     // mapping
-    /// Call after changing the mapping fields of state().
-    void mappingChanged();
-    void setMapMode(int mode);
-    /// Sets the world transform; false (and nothing changed) for one that is not finite or
-    /// cannot be inverted.
-    bool setWorldTransform(const QTransform &world);
-    bool modifyWorldTransform(const QTransform &xform, quint32 mode);
-    QTransform pageTransform() const { return m_page; }
+    /// The mapping, whose setters keep what the drawing uses up to date.
+    Mapping &mapping() { return m_s.mapping; }
+    const Mapping &mapping() const { return m_s.mapping; }
+
+    /// Sets `attribute` from the value its record holds (a colour as a COLORREF); a mix mode
+    /// out of range is taken as the nearest one.
+    void setAttribute(Attribute attribute, qint64 value);
+
+    /// Text a record holds, in the selected font's character set: ANSI bytes, or UTF-16 that a
+    /// symbol font maps to the characters it draws.
+    QString decodeText(const QByteArray &ansi) const;
+    QString decodeText(const QString &wide) const;
 
     // state stack
     void saveDc();
@@ -190,13 +188,13 @@ public:
 
     // objects
     /// Puts `object` at `index` of the handle table; false when the index is out of range.
-    bool createObject(quint32 index, Object object);
+    [[nodiscard]] bool createObject(quint32 index, Object object);
     /// The lowest free slot, as WMF allocates them; -1 when the table is full.
     int freeSlot() const;
     void selectObject(quint32 index);
     void deleteObject(quint32 index);
     /// Stock objects 0x80000000 + n; false for anything else.
-    bool selectStockObject(quint32 index);
+    [[nodiscard]] bool selectStockObject(quint32 index);
     const Object *object(quint32 index) const;
 
     // lines and shapes, in logical units
@@ -212,7 +210,7 @@ public:
     /// Whether a record of `points` points may be drawn, or added to the path bracket, at all:
     /// false when even the least they cost is more than the budget has left, or more than the
     /// bracket can hold (the path is then dropped). The record is then left out unread.
-    bool mayDraw(qint64 points);
+    [[nodiscard]] bool mayDraw(qint64 points);
     void rectangle(const QRectF &box);
     void roundRect(const QRectF &box, QSizeF corner);
     void ellipse(const QRectF &box);
@@ -271,14 +269,11 @@ private:
     void addToPath(const QPainterPath &logical);
     /// Makes room for `elements` more in the path bracket. Past maxPathElements or the budget,
     /// the path is dropped: the rest of the bracket adds nothing, and the path draws nothing.
-    bool growPath(qint64 elements);
+    [[nodiscard]] bool growPath(qint64 elements);
     /// Pays for drawing `shape` (in the painter's coordinates) with the painter as prepare()
     /// left it; false when the budget cannot, and the shape is left out.
-    bool afford(const QPainterPath &shape);
-    bool afford(const QPolygonF &shape, bool closed);
-    /// Pays for an exact boolean operation on `a` and `b` (simplifying `a` when `b` is empty);
-    /// false when it costs more than the budget has left.
-    bool affordCombining(const QPainterPath &a, const QPainterPath &b);
+    [[nodiscard]] bool afford(const QPainterPath &shape);
+    [[nodiscard]] bool afford(const QPolygonF &shape, bool closed);
     /// Clips the painter (in device units) to `device`, or to its bounding box when the
     /// budget cannot pay for rasterizing the shape.
     void clipTo(const QPainterPath &device);
@@ -286,7 +281,8 @@ private:
     /// mix mode draws nothing.
     /// With `painterTransform`, the painter draws in that transform, without antialiasing,
     /// while the pen is sized for `transform`.
-    bool prepare(bool stroke, bool fill, const QTransform &transform, const QTransform *painterTransform = nullptr);
+    [[nodiscard]] bool prepare(
+        bool stroke, bool fill, const QTransform &transform, const QTransform *painterTransform = nullptr);
     void setPainterTransform(const QTransform &transform);
     void setAntialiasing(bool on);
     void applyClip();
@@ -299,17 +295,14 @@ private:
     void drawShape(const QPainterPath &logical, bool stroke, bool fill);
     QRectF insideFrame(const QRectF &box) const;
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
-    void combineClip(const QPainterPath &device, int mode, const std::optional<QRectF> &rect = std::nullopt);
-    /// Keeps the memory of `clip`'s new path, which its bounding box replaces when the budget
-    /// cannot: saved states may hold a clip each.
-    void keepClip(Clip &clip);
+    void combineClip(const QPainterPath &device, int mode);
+    const QTransform &page() const { return m_s.mapping.page(); }
+    const QTransform &full() const { return m_s.mapping.full(); }
 
     QPainter &m_painter;
     const Metafile &m_mf;
     PlaybackBudget &m_budget;
     QTransform m_deviceToTarget;
-    QTransform m_page; ///< logical to device, world transform included
-    QTransform m_full; ///< logical to target
     QRectF m_visibleDevice;
     QRectF m_visibleTarget; ///< the painter's device, in its pixels
     DcState m_s;

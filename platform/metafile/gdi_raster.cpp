@@ -57,7 +57,7 @@ void GdiContext::blit(const Blit &b)
         return;
     const int code = int((b.rop >> 16) & 0xff);
     applyClip();
-    setPainterTransform(m_full);
+    setPainterTransform(full());
     setAntialiasing(false);
 
     const auto mode = b.image.isNull() ? std::nullopt : sourceMode(code);
@@ -97,7 +97,7 @@ void GdiContext::blit(const Blit &b)
     QRectF source = b.source;
     const qint64 heldPixels = qint64(image.width()) * image.height();
     // Mirroring and keying a colour out go over the bitmap; drawing, over what shows of it.
-    const QRectF shownDest = m_full.mapRect(dest.normalized()) & m_visibleTarget;
+    const QRectF shownDest = full().mapRect(dest.normalized()) & m_visibleTarget;
     const qint64 shownPixels = qint64(shownDest.width() * shownDest.height());
     if (!m_budget.spend(heldPixels * 2 * cost::decodedPixel + shownPixels * 4 * cost::areaPixel, heldPixels * 8))
         return;
@@ -155,7 +155,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
     if (recording())
         return;
     applyClip();
-    setPainterTransform(m_full);
+    setPainterTransform(full());
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_painter.setPen(Qt::NoPen);
     const auto vertex = [&](quint32 i) -> const std::pair<QPointF, QColor> * {
@@ -170,7 +170,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             if (!a || !b)
                 continue;
             const QRectF r = QRectF(a->first, b->first).normalized();
-            const QRectF shown = m_full.mapRect(r) & m_visibleTarget;
+            const QRectF shown = full().mapRect(r) & m_visibleTarget;
             if (!m_budget.spend(cost::point * 4 + qint64(shown.width() * shown.height()) * 4 * cost::areaPixel))
                 break;
             QLinearGradient g(
@@ -184,7 +184,7 @@ void GdiContext::gradientFill(const std::vector<std::pair<QPointF, QColor>> &ver
             if (!a || !b || !c)
                 continue;
             // Gouraud shading, approximated by small flat triangles.
-            const QPolygonF corners = m_full.map(QPolygonF {a->first, b->first, c->first});
+            const QPolygonF corners = full().map(QPolygonF {a->first, b->first, c->first});
             const QRectF extent = corners.boundingRect();
             const int n = std::clamp(int(std::max(extent.width(), extent.height()) / 8), 1, 16);
             const QRectF shown = extent & m_visibleTarget;

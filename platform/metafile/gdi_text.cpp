@@ -141,7 +141,7 @@ void GdiContext::text(const TextRun &run)
         return;
     const bool updateCp = (m_s.textAlign & TaUpdateCp) != 0;
     const QPointF reference = updateCp ? m_s.position : run.reference;
-    const QTransform &t = m_full;
+    const QTransform &t = full();
 
     applyClip();
     // Glyphs are smoothed by the text hint, whatever the antialiasing of shapes.

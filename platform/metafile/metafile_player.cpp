@@ -5,19 +5,18 @@
 
 namespace lumbrix::metafile {
 
-void playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target, PlaybackBudget &budget)
+Playback playMetafile(const Metafile &mf, QPainter &painter, const QRectF &target, PlaybackBudget &budget)
 {
     if (target.isEmpty())
-        return;
+        return Playback();
     painter.save();
+    Playback playback;
     {
         GdiContext dc(painter, mf, target, budget);
-        if (mf.kind == Kind::Wmf)
-            playWmf(mf, dc, budget);
-        else
-            playEmf(mf, dc, budget);
+        playback = mf.kind == Kind::Wmf ? playWmf(mf, dc, budget) : playEmf(mf, dc, budget);
     }
     painter.restore();
+    return playback;
 }
 
 Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible)
@@ -39,7 +38,10 @@ Result<QImage> renderMetafile(const Metafile &mf, QSize drawSize, QRect visible,
         return Result<QImage>::failure(reason::outOfMemory());
     image.fill(Qt::white);
     QPainter painter(&image);
-    playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize), budget);
+    // A picture that stopped early or left damaged records out still shows what was drawn; a
+    // caller that must know asks `budget` whether it ran out.
+    const Playback playback = playMetafile(mf, painter, QRectF(-part.topLeft(), drawSize), budget);
+    Q_ASSERT(!playback.stopped || budget.stopped());
     painter.end();
     return image;
 }

@@ -3,29 +3,18 @@
 #include "platform/metafile/costs.h"
 #include "platform/metafile/dib.h"
 #include "platform/metafile/gdi_context.h"
+#include "platform/metafile/log_font.h"
 #include "platform/metafile/metafile_player.h"
+#include "platform/metafile/record_loop.h"
 #include "platform/metafile/record_reader.h"
 #include "platform/metafile/record_types.h"
-#include "platform/metafile/text_encoding.h"
+#include "platform/metafile/wmf_reading.h"
 
 namespace lumbrix::metafile {
 
 using namespace gdi;
 
 namespace {
-
-/// Bottom, right, top, left: the order WMF stores rectangles in.
-QRectF reversedRect(RecordReader &r)
-{
-    const qint16 bottom = r.i16(), right = r.i16(), top = r.i16(), left = r.i16();
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
-
-QPointF reversedPoint(RecordReader &r)
-{
-    const qint16 y = r.i16();
-    return QPointF(r.i16(), y);
-}
 
 /// `count` points, when they are in the record and the budget can pay for reading them.
 QPolygonF points16(RecordReader &r, int count, PlaybackBudget &budget)
@@ -37,32 +26,6 @@ QPolygonF points16(RecordReader &r, int count, PlaybackBudget &budget)
     for (int i = 0; i < count; ++i)
         points.append(r.point16());
     return points;
-}
-
-Font readFont(RecordReader &r)
-{
-    Font f;
-    f.height = r.i16();
-    f.width = r.i16();
-    f.escapement = r.i16();
-    r.skip(2); // orientation
-    f.weight = r.i16();
-    f.italic = r.u8();
-    f.underline = r.u8();
-    f.strikeOut = r.u8();
-    f.charset = r.u8();
-    r.skip(3);
-    f.pitchAndFamily = r.u8();
-    QByteArray face;
-    for (int i = 0; i < 32 && r.remaining() > 0; ++i) {
-        const char c = char(r.u8());
-        if (!c)
-            break;
-        face.append(c);
-    }
-    // the face's name is plain text, whatever the symbols the font draws
-    f.face = decodeAnsi(face, f.charset == SymbolCharset ? AnsiCharset : f.charset);
-    return f;
 }
 
 /// The region object: a list of scans, each a band of rows with runs of columns.
@@ -121,10 +84,7 @@ Dib trailingDib(RecordReader &r, const uchar *record, qsizetype size, PlaybackBu
         return Dib();
     if (bottomUp)
         *bottomUp = at->bottomUp;
-    const auto cost = dibCost(at->info, at->infoSize, at->bits, at->bitsSize);
-    if (!cost || !budget.spend(cost->pixels * cost::decodedPixel, cost->bytes))
-        return Dib();
-    return decodeDib(at->info, at->infoSize, at->bits, at->bitsSize, false, &budget);
+    return decodeDibWithin(budget, at->info, at->infoSize, at->bits, at->bitsSize);
 }
 
 class WmfPlayer
@@ -139,11 +99,11 @@ public:
     bool play(const Record &record);
 
 private:
-    void create(Object object)
+    /// Puts `object` in the lowest free slot; false when the table is full.
+    [[nodiscard]] bool create(Object object)
     {
         const int slot = m_dc.freeSlot();
-        if (slot >= 0)
-            m_dc.createObject(quint32(slot), std::move(object));
+        return slot >= 0 && m_dc.createObject(quint32(slot), std::move(object));
     }
     const Region *region(quint32 index) const
     {
@@ -194,7 +154,7 @@ bool WmfPlayer::text(RecordReader &r, bool extended)
     while (bytes.endsWith('\0'))
         bytes.chop(1);
     if (!(run.options & EtoGlyphIndex))
-        run.text = decodeAnsi(bytes, m_dc.state().font.charset, m_dc.state().font.face);
+        run.text = m_dc.decodeText(bytes);
     m_dc.text(run);
     return true;
 }
@@ -241,9 +201,7 @@ bool WmfPlayer::bitmap(RecordReader &r, quint16 function, const uchar *params, q
         const qint16 dh = r.i16(), dw = r.i16();
         const QPointF dst = reversedPoint(r);
         b.image = trailingDib(r, params, size, m_dc.budget(), &bottomUp);
-        // bottom-up bitmaps count source rows from the bottom
-        const double top = bottomUp ? double(b.image.size.height()) - sy - sh : sy;
-        b.source = QRectF(sx, top, sw, sh);
+        b.source = QRectF(sx, sourceTop(sy, sh, b.image.size.height(), bottomUp), sw, sh);
         b.dest = QRectF(dst, QSizeF(dw, dh));
         break;
     }
@@ -264,8 +222,16 @@ bool WmfPlayer::play(const Record &record)
     const uchar *params = base + 6;
     const qsizetype size = record.size - 6;
     RecordReader r(params, size);
-    DcState &s = m_dc.state();
     const quint16 function = quint16(record.type);
+    if (playWmfMapping(function, r, m_dc.mapping()))
+        return r.ok();
+    if (const auto attribute = wmfAttribute(function)) {
+        // colours are 32 bits wide, the character spacing is signed
+        const bool color = attribute == Attribute::BkColor || attribute == Attribute::TextColor;
+        const qint64 value = color ? qint64(r.u32()) : attribute == Attribute::TextCharExtra ? r.i16() : r.u16();
+        m_dc.setAttribute(*attribute, value);
+        return r.ok();
+    }
     switch (function) {
     case wmf::SaveDc:
         m_dc.saveDc();
@@ -273,65 +239,6 @@ bool WmfPlayer::play(const Record &record)
     case wmf::RestoreDc:
         m_dc.restoreDc(r.i16());
         break;
-    case wmf::SetBkMode:
-        s.bkOpaque = r.u16() == 2;
-        break;
-    case wmf::SetMapMode:
-        m_dc.setMapMode(r.u16());
-        break;
-    case wmf::SetRop2:
-        s.rop2 = std::clamp(int(r.u16()), 1, 16);
-        break;
-    case wmf::SetPolyFillMode:
-        s.winding = r.u16() == 2;
-        break;
-    case wmf::SetTextCharExtra:
-        s.charExtra = r.i16();
-        break;
-    case wmf::SetTextAlign:
-        s.textAlign = r.u16();
-        break;
-    case wmf::SetBkColor:
-        s.bkColor = colorRef(r.u32());
-        break;
-    case wmf::SetTextColor:
-        s.textColor = colorRef(r.u32());
-        break;
-    case wmf::SetWindowOrg:
-        s.windowOrg = reversedPoint(r);
-        m_dc.mappingChanged();
-        break;
-    case wmf::SetViewportOrg:
-        s.viewportOrg = reversedPoint(r);
-        m_dc.mappingChanged();
-        break;
-    case wmf::OffsetWindowOrg:
-        s.windowOrg += reversedPoint(r);
-        m_dc.mappingChanged();
-        break;
-    case wmf::OffsetViewportOrg:
-        s.viewportOrg += reversedPoint(r);
-        m_dc.mappingChanged();
-        break;
-    case wmf::SetWindowExt:
-    case wmf::SetViewportExt: {
-        const QPointF e = reversedPoint(r);
-        if (e.x() == 0 || e.y() == 0)
-            break; // GDI refuses empty extents
-        (function == wmf::SetWindowExt ? s.windowExt : s.viewportExt) = QSizeF(e.x(), e.y());
-        m_dc.mappingChanged();
-        break;
-    }
-    case wmf::ScaleWindowExt:
-    case wmf::ScaleViewportExt: {
-        const qint16 yDen = r.i16(), yNum = r.i16(), xDen = r.i16(), xNum = r.i16();
-        if (!xDen || !yDen || !xNum || !yNum)
-            break;
-        QSizeF &e = function == wmf::ScaleWindowExt ? s.windowExt : s.viewportExt;
-        e = QSizeF(e.width() * xNum / xDen, e.height() * yNum / yDen);
-        m_dc.mappingChanged();
-        break;
-    }
     case wmf::MoveTo:
         m_dc.moveTo(reversedPoint(r));
         break;
@@ -418,7 +325,7 @@ bool WmfPlayer::play(const Record &record)
         bool bottomUp = false;
         Blit b;
         b.image = trailingDib(r, params, size, m_dc.budget(), &bottomUp);
-        b.source = QRectF(sx, bottomUp ? double(b.image.size.height()) - sy - h : sy, w, h);
+        b.source = QRectF(sx, sourceTop(sy, h, b.image.size.height(), bottomUp), w, h);
         b.dest = QRectF(dst, QSizeF(w, h));
         if (r.ok())
             m_dc.blit(b);
@@ -430,20 +337,17 @@ bool WmfPlayer::play(const Record &record)
         pen.width = std::abs(r.i16());
         r.skip(2);
         pen.color = colorRef(r.u32());
-        create(pen);
-        break;
+        return create(pen);
     }
     case wmf::CreateBrushIndirect: {
         Brush brush;
         brush.style = r.u16();
         brush.color = colorRef(r.u32());
         brush.hatch = r.u16();
-        create(brush);
-        break;
+        return create(brush);
     }
     case wmf::CreateFontIndirect:
-        create(readFont(r));
-        break;
+        return create(readLogFont(r, false));
     case wmf::DibCreatePatternBrush: {
         Brush brush;
         brush.style = r.u16();
@@ -459,18 +363,14 @@ bool WmfPlayer::play(const Record &record)
         }
         brush.style = BsDibPatternPt;
         brush.color = QColor(0x80, 0x80, 0x80);
-        create(brush);
-        break;
+        return create(brush);
     }
     case wmf::CreatePatternBrush:
-        create(Brush {BsSolid, QColor(0x80, 0x80, 0x80), 0, {}});
-        break;
+        return create(Brush {BsSolid, QColor(0x80, 0x80, 0x80), 0, {}});
     case wmf::CreatePalette:
-        create(std::monostate());
-        break;
+        return create(std::monostate());
     case wmf::CreateRegion:
-        create(readRegion(r, m_dc));
-        break;
+        return create(readRegion(r, m_dc));
     case wmf::SelectObject:
         m_dc.selectObject(r.u16());
         break;
@@ -514,7 +414,7 @@ bool WmfPlayer::play(const Record &record)
         if (!device)
             break;
         if (function == wmf::PaintRegion)
-            m_dc.fillRegion(*device, s.brush);
+            m_dc.fillRegion(*device, m_dc.state().brush);
         else
             m_dc.invertRegion(*device);
         break;
@@ -536,20 +436,10 @@ bool WmfPlayer::play(const Record &record)
 
 } // namespace
 
-bool playWmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
+Playback playWmf(const Metafile &mf, GdiContext &dc, PlaybackBudget &budget)
 {
     WmfPlayer player(mf, dc);
-    int n = 0;
-    for (const Record &record : mf.records()) {
-        // Once not even reading a record fits the budget, nothing more is drawn.
-        if ((++n % 8 == 0 && budget.expired()) || budget.stopped() || !budget.spend(cost::record)) {
-            budget.stop();
-            return false;
-        }
-        // A damaged record is left out; its neighbours are bounded by their own sizes.
-        player.play(record);
-    }
-    return !mf.truncated;
+    return playRecords(mf, budget, player);
 }
 
 } // namespace lumbrix::metafile
