@@ -336,7 +336,7 @@ std::pair<double, double> firstSlideMs(const QString &folder, const QStringList 
     QElapsedTimer wall;
     wall.start();
     const double cpu = bench::cpuSeconds();
-    show.tmrSlideShowTimer();
+    QMetaObject::invokeMethod(&show, "tmrSlideShowTimer", Qt::DirectConnection); // the tick, without waiting for it
     loop.exec();
     const std::pair<double, double> ms {double(wall.nsecsElapsed()) / 1e6, (bench::cpuSeconds() - cpu) * 1000};
     QObject::disconnect(connection);
