@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/chart_metafile.h"
 #include "bench/measure.h"
 #include "tests/platform/picture/gif_fixtures.h"
@@ -376,14 +377,7 @@ StepFigures stepThrough(const QString &folder, int steps, int paceMs, Way way, b
 
 qint64 statusKiB(const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return lumbrix::statusKiB(QStringLiteral("/proc/self/status"), field);
 }
 
 /// In a child process: the peak memory (KiB) that a session in the main window on `folder`
