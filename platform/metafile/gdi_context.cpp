@@ -332,7 +332,7 @@ void GdiContext::fillRegion(const QPainterPath &device, const Brush &brush)
     const int style = m_s.pen.style;
     m_s.brush = brush;
     m_s.pen.style = PsNull;
-    if (prepare(false, true, m_deviceToTarget) && afford(device))
+    if (prepare(false, true, m_deviceToTarget) && afford(device) && !paintCut(device))
         m_painter.drawPath(device);
     m_s.brush = selected;
     m_s.pen.style = style;

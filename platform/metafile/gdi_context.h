@@ -274,6 +274,16 @@ private:
     /// left it; false when the budget cannot, and the shape is left out.
     [[nodiscard]] bool afford(const QPainterPath &shape);
     [[nodiscard]] bool afford(const QPolygonF &shape, bool closed);
+    /// Draws `shape` (in the painter's coordinates) with the painter's pen and brush, cut to
+    /// the view (cut_to_view.h), when it reaches far enough outside the view for the cut to
+    /// matter; false when it does not, and the caller draws it as it is.
+    [[nodiscard]] bool paintCut(const QPolygonF &shape, bool closed);
+    [[nodiscard]] bool paintCut(const QPainterPath &shape);
+    /// The view, in target pixels, grown by what the painter's pen and antialiasing reach:
+    /// a cut beyond it never shows.
+    QRectF keptTarget() const;
+    /// Fills glyph outlines in the text colour, leaving the painter's pen and brush as they were.
+    void fillOutlines(const QPainterPath &outlines);
     /// Clips the painter (in device units) to `device`, or to its bounding box when the
     /// budget cannot pay for rasterizing the shape.
     void clipTo(const QPainterPath &device);

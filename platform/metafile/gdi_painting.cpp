@@ -1,6 +1,7 @@
 // Setting the painter up for drawing with the selected objects: pens, brushes, patterns, the
 // clip, and what the budget pays for each shape.
 #include "platform/metafile/costs.h"
+#include "platform/metafile/cut_to_view.h"
 #include "platform/metafile/gdi_context.h"
 #include "platform/metafile/record_types.h"
 
@@ -403,6 +404,118 @@ bool GdiContext::afford(const QPolygonF &shape, bool closed)
     const cost::Ink ink = inkOf(m_painter);
     const qint64 bytes = shape.size() * cost::elementBytes * (ink.pen > 1 ? cost::widenedGrowth : 2);
     return m_budget.spend(cost::drawing(shape, closed, m_painter.transform(), m_visibleTarget, ink), bytes);
+}
+
+QRectF GdiContext::keptTarget() const
+{
+    // Pens are cosmetic: their width is in target pixels. A miter reaches its limit in widths.
+    const QPen &pen = m_painter.pen();
+    const double fringe = 2;
+    const double reach
+        = pen.style() == Qt::NoPen ? fringe : fringe + std::max(pen.widthF(), 1.0) * std::max(pen.miterLimit(), 1.0);
+    return m_visibleTarget.adjusted(-reach, -reach, reach, reach);
+}
+
+namespace {
+
+/// Whether Qt draws `pen`'s lines by widening them into shapes it fills, walking every pixel
+/// of their edges; thin lines and dashes it cuts to the view itself.
+bool widened(const QPen &pen)
+{
+    return pen.style() == Qt::SolidLine && pen.widthF() > 1;
+}
+
+} // namespace
+
+bool GdiContext::paintCut(const QPolygonF &shape, bool closed)
+{
+    const QTransform toTarget = m_painter.transform();
+    const QRectF keep = keptTarget();
+    bool invertible = false;
+    const QTransform back = toTarget.inverted(&invertible);
+    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
+        || keep.contains(toTarget.mapRect(shape.boundingRect())))
+        return false;
+    const QPen pen = m_painter.pen();
+    const QBrush brush = m_painter.brush();
+    const QPolygonF target = toTarget.map(shape);
+    if (closed && brush.style() != Qt::NoBrush) {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.drawPolygon(back.map(cutFigure(target, keep)), m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        m_painter.setPen(pen);
+    }
+    if (pen.style() == Qt::NoPen)
+        return true;
+    m_painter.setBrush(Qt::NoBrush);
+    if (widened(pen)) {
+        QPainterPath runs;
+        for (const QPolygonF &run : cutLine(target, closed, keep))
+            runs.addPolygon(back.map(run));
+        m_painter.drawPath(runs);
+    } else if (closed) {
+        m_painter.drawPolygon(shape);
+    } else {
+        m_painter.drawPolyline(shape);
+    }
+    m_painter.setBrush(brush);
+    return true;
+}
+
+bool GdiContext::paintCut(const QPainterPath &shape)
+{
+    const QTransform toTarget = m_painter.transform();
+    const QRectF keep = keptTarget();
+    bool invertible = false;
+    const QTransform back = toTarget.inverted(&invertible);
+    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
+        || keep.contains(toTarget.mapRect(shape.controlPointRect())))
+        return false;
+    const QPen pen = m_painter.pen();
+    const QBrush brush = m_painter.brush();
+    // Curves are flattened where they are drawn, in target pixels.
+    const QList<QPolygonF> figures = shape.toSubpathPolygons(toTarget);
+    if (brush.style() != Qt::NoBrush) {
+        QPainterPath cut;
+        cut.setFillRule(shape.fillRule());
+        for (const QPolygonF &figure : figures) {
+            cut.addPolygon(back.map(cutFigure(figure, keep)));
+            cut.closeSubpath();
+        }
+        m_painter.setPen(Qt::NoPen);
+        m_painter.drawPath(cut);
+        m_painter.setPen(pen);
+    }
+    if (pen.style() == Qt::NoPen)
+        return true;
+    m_painter.setBrush(Qt::NoBrush);
+    if (widened(pen)) {
+        // A figure that ends where it began is stroked as closed, with a join there.
+        QPainterPath runs;
+        for (QPolygonF figure : figures) {
+            const bool closed = figure.size() > 2 && figure.first() == figure.last();
+            if (closed)
+                figure.removeLast();
+            for (const QPolygonF &run : cutLine(figure, closed, keep))
+                runs.addPolygon(back.map(run));
+        }
+        m_painter.drawPath(runs);
+    } else {
+        m_painter.drawPath(shape);
+    }
+    m_painter.setBrush(brush);
+    return true;
+}
+
+void GdiContext::fillOutlines(const QPainterPath &outlines)
+{
+    const QPen pen = m_painter.pen();
+    const QBrush brush = m_painter.brush();
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(m_s.textColor);
+    if (!paintCut(outlines))
+        m_painter.drawPath(outlines);
+    m_painter.setPen(pen);
+    m_painter.setBrush(brush);
 }
 
 } // namespace lumbrix::metafile

@@ -43,7 +43,8 @@ void GdiContext::drawShape(const QPainterPath &logical, bool stroke, bool fill)
         return;
     QPainterPath path = logical;
     path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    m_painter.drawPath(path);
+    if (!paintCut(path))
+        m_painter.drawPath(path);
 }
 
 QRectF GdiContext::insideFrame(const QRectF &box) const
@@ -72,8 +73,9 @@ void GdiContext::lineTo(QPointF p)
                 m_path.moveTo(page().map(m_s.position));
             m_path.lineTo(page().map(p));
         }
-    } else if (prepare(true, false, full()) && afford(QPolygonF {m_s.position, p}, false)) {
-        m_painter.drawLine(QLineF(m_s.position, p));
+    } else if (const QPolygonF line {m_s.position, p}; prepare(true, false, full()) && afford(line, false)) {
+        if (!paintCut(line, false))
+            m_painter.drawLine(QLineF(m_s.position, p));
     }
     m_s.position = p;
 }
@@ -86,7 +88,7 @@ void GdiContext::polyline(const QPolygonF &points)
         QPainterPath path;
         path.addPolygon(points);
         addToPath(path);
-    } else if (prepare(true, false, full()) && afford(points, false)) {
+    } else if (prepare(true, false, full()) && afford(points, false) && !paintCut(points, false)) {
         m_painter.drawPolyline(points);
     }
 }
@@ -125,7 +127,7 @@ void GdiContext::polygon(const QPolygonF &points)
         path.addPolygon(points);
         path.closeSubpath();
         addToPath(path);
-    } else if (prepare(true, true, full()) && afford(points, true)) {
+    } else if (prepare(true, true, full()) && afford(points, true) && !paintCut(points, true)) {
         m_painter.drawPolygon(points, m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
     }
 }
@@ -251,7 +253,8 @@ void GdiContext::rectangle(const QRectF &box)
                    : !afford(QPolygonF(plain ? shown : r), true))
             return;
         if (!plain) {
-            m_painter.drawRect(r);
+            if (!paintCut(QPolygonF(r), true))
+                m_painter.drawRect(r);
             return;
         }
         if (pixels) {
@@ -296,7 +299,10 @@ void GdiContext::ellipse(const QRectF &box)
         path.addEllipse(r);
         addToPath(path);
     } else if (prepare(true, true, full()) && afford(QPolygonF(r), true)) {
-        m_painter.drawEllipse(r);
+        QPainterPath outline;
+        outline.addEllipse(r);
+        if (!paintCut(outline))
+            m_painter.drawEllipse(r);
     }
 }
 
@@ -415,7 +421,7 @@ void GdiContext::strokePath()
     if (prepare(true, false, m_deviceToTarget)) {
         // the pen's width stays in logical units
         m_painter.setPen(qtPen(full()));
-        if (afford(m_path))
+        if (afford(m_path) && !paintCut(m_path))
             m_painter.drawPath(m_path);
     }
     abortPath();
@@ -426,7 +432,8 @@ void GdiContext::fillPath()
     m_recording = false;
     if (prepare(false, true, m_deviceToTarget) && afford(m_path)) {
         m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-        m_painter.drawPath(m_path);
+        if (!paintCut(m_path))
+            m_painter.drawPath(m_path);
     }
     abortPath();
 }
@@ -437,7 +444,7 @@ void GdiContext::strokeAndFillPath()
     if (prepare(true, true, m_deviceToTarget)) {
         m_painter.setPen(qtPen(full()));
         m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-        if (afford(m_path))
+        if (afford(m_path) && !paintCut(m_path))
             m_painter.drawPath(m_path);
     }
     abortPath();

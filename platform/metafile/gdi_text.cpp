@@ -317,7 +317,7 @@ void GdiContext::text(const TextRun &run)
         if (!m_budget.spend(cost::drawing(outlines, shownBy, m_visibleTarget, fill),
                 outlines.elementCount() * cost::elementBytes * 2))
             return;
-        m_painter.fillPath(outlines, m_s.textColor);
+        fillOutlines(outlines);
         const double thickness = std::max(1.0, raw.lineThickness());
         if (f.underline)
             m_painter.fillRect(QRectF(at.x(), at.y() + raw.underlinePosition(), width, thickness), m_s.textColor);
@@ -364,7 +364,7 @@ void GdiContext::text(const TextRun &run)
             if (outlines) {
                 QPainterPath outline;
                 outline.addText(at + positions[i], fallback, one);
-                m_painter.fillPath(outline, m_s.textColor);
+                fillOutlines(outline);
             } else {
                 m_painter.drawText(at + positions[i], one);
             }

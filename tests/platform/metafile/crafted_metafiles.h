@@ -254,6 +254,28 @@ inline QByteArray emptyBitmaps(int count, int side)
     return w.finish();
 }
 
+/// A placeable WMF of 100 x 100 units with one shape of `points` points that goes round a
+/// thin wedge across the picture, over and over: thousands of edges alike that cross few
+/// rows of the picture and reach 300 times its width out either side. A Polygon filled by the
+/// winding rule, or, with a `pen` units wide, a Polyline.
+inline QByteArray farReachingShape(int points, int pen = 0)
+{
+    using namespace metafile;
+    WmfWriter w;
+    w.placeable({0, 0, 100, 100}, 1440);
+    w.record(wmf::SetPolyFillMode, {2}).brush(Qt::red);
+    if (pen > 0)
+        w.pen(Qt::blue, pen);
+    else
+        w.noPen();
+    const QPoint corners[] = {{-30000, 40}, {30000, 45}, {-30000, 50}};
+    Fields shape;
+    shape.i16({points});
+    for (int i = 0; i < points; ++i)
+        shape.i16({corners[i % 3].x(), corners[i % 3].y()});
+    return w.record(pen > 0 ? wmf::Polyline : wmf::Polygon, shape).finish();
+}
+
 struct CraftedMetafile {
     QString name;
     QByteArray bytes;
@@ -283,6 +305,8 @@ inline std::vector<CraftedMetafile> craftedMetafiles()
     add("text-1M-chars-height-2e31.emf", hugeText(1'000'000));
     add("plain-wmf-128MB.wmf", plainWmf(qint64(128) << 20));
     add("stretchdib-50-8000px.emf", emptyBitmaps(50, 8000));
+    add("polygon-32767-far-reaching.wmf", farReachingShape(32767));
+    add("polyline-32767-far-reaching-wide.wmf", farReachingShape(32767, 20));
     return files;
 }
 

@@ -119,6 +119,11 @@ public:
         record(metafile::wmf::CreateBrushIndirect, Fields().i16({0}).color(c).i16({0}));
         return record(metafile::wmf::SelectObject, {m_objects++});
     }
+    WmfWriter &pen(QColor c, int width)
+    {
+        record(metafile::wmf::CreatePenIndirect, Fields().i16({metafile::gdi::PsSolid, width, 0}).color(c));
+        return record(metafile::wmf::SelectObject, {m_objects++});
+    }
     WmfWriter &noPen()
     {
         record(metafile::wmf::CreatePenIndirect, Fields().i16({metafile::gdi::PsNull, 0, 0}).i32({0}));

@@ -175,6 +175,10 @@ void MetafileBudgetTest::craftedFiles_data()
     QTest::newRow("100,000 fonts of as many sizes") << textSizes(100'000) << 256 << true;
     QTest::newRow("a string of 10M characters") << longText(10'000'000) << 8 << false;
     QTest::newRow("30M shapes without a point") << emptyShapes(30'000'000) << 8 << false;
+    // Qt's rasterizer walks every pixel of an edge, shown or not: shapes are cut to the view
+    // first. What lies in view is drawn.
+    QTest::newRow("polygon of 32,767 edges reaching far out") << farReachingShape(32767) << 8 << true;
+    QTest::newRow("wide polyline of 32,767 edges reaching far out") << farReachingShape(32767, 2) << 8 << true;
 }
 
 void MetafileBudgetTest::craftedFiles()
