@@ -425,6 +425,14 @@ bool widened(const QPen &pen)
     return pen.style() == Qt::SolidLine && pen.widthF() > 1;
 }
 
+/// Whether `inner` lies within `outer`, lines of no width and points included (which
+/// QRectF::contains refuses).
+bool within(const QRectF &outer, const QRectF &inner)
+{
+    return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top()
+        && inner.bottom() <= outer.bottom();
+}
+
 } // namespace
 
 bool GdiContext::paintCut(const QPolygonF &shape, bool closed)
@@ -434,7 +442,7 @@ bool GdiContext::paintCut(const QPolygonF &shape, bool closed)
     bool invertible = false;
     const QTransform back = toTarget.inverted(&invertible);
     if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
-        || keep.contains(toTarget.mapRect(shape.boundingRect())))
+        || within(keep, toTarget.mapRect(shape.boundingRect())))
         return false;
     const QPen pen = m_painter.pen();
     const QBrush brush = m_painter.brush();
@@ -468,7 +476,7 @@ bool GdiContext::paintCut(const QPainterPath &shape)
     bool invertible = false;
     const QTransform back = toTarget.inverted(&invertible);
     if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
-        || keep.contains(toTarget.mapRect(shape.controlPointRect())))
+        || within(keep, toTarget.mapRect(shape.controlPointRect())))
         return false;
     const QPen pen = m_painter.pen();
     const QBrush brush = m_painter.brush();
