@@ -19,9 +19,10 @@ inline constexpr double minFinalReduction = 2.0;
 /// profile, and the work and memory its scans ask for. Decodes nothing.
 Result<PictureInfo> readJpegInfo(QIODevice &device);
 
-/// The eighths of its stored size (1-8) at which a JPEG drawn at `drawSize` is decoded: the
-/// smallest that leaves each side either exactly the drawn length or at least
-/// `minReduction` times it; the full size when none does.
+/// The eighths of its stored size (1, 2, 4 or 8) at which a JPEG drawn at `drawSize` is
+/// decoded: the smallest eighth that leaves each side either exactly the drawn length or at
+/// least `minReduction` times it, taken up to the next eighth the decoder does fast; the full
+/// size when none does.
 int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction = minFinalReduction);
 
 /// Decodes a JPEG once for drawing it at `drawSize` and returns the part inside `visible`,

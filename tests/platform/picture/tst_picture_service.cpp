@@ -306,7 +306,10 @@ void PictureServiceTest::decodeScaleLeavesAClearReduction_data()
     QTest::addColumn<double>("minReduction");
     QTest::addColumn<int>("eighths");
 
-    QTest::newRow("12 MP photo in the main area: 1500 x 1125 left") << QSize(4000, 3000) << QSize(638, 479) << 2.0 << 3;
+    // 3/8 would do, but 4/8 is decoded as fast and leaves more to average.
+    QTest::newRow("12 MP photo in the main area: 2000 x 1500 left") << QSize(4000, 3000) << QSize(638, 479) << 2.0 << 4;
+    // 6/8 would do, but the whole is decoded faster.
+    QTest::newRow("12 MP photo on a slide at 1920 x 1080: whole") << QSize(4000, 3000) << QSize(1339, 1004) << 2.0 << 8;
     QTest::newRow("12 MP photo, any reduction allowed: 1000 x 750 left")
         << QSize(4000, 3000) << QSize(638, 479) << 1.0 << 2;
     QTest::newRow("1280 x 960 just under half: whole") << QSize(1280, 960) << QSize(638, 479) << 2.0 << 8;
@@ -315,8 +318,8 @@ void PictureServiceTest::decodeScaleLeavesAClearReduction_data()
     QTest::newRow("exactly half") << QSize(1280, 960) << QSize(640, 480) << 2.0 << 4;
     QTest::newRow("one side exact, the other nearly") << QSize(1280, 960) << QSize(640, 479) << 2.0 << 8;
     QTest::newRow("exactly a quarter") << QSize(1280, 960) << QSize(320, 240) << 2.0 << 2;
-    QTest::newRow("reduction of exactly 2 left") << QSize(1280, 960) << QSize(400, 300) << 2.0 << 5;
-    QTest::newRow("just under 2 left") << QSize(1280, 960) << QSize(401, 300) << 2.0 << 6;
+    QTest::newRow("reduction of exactly 2 left at 5/8: whole") << QSize(1280, 960) << QSize(400, 300) << 2.0 << 8;
+    QTest::newRow("reduction of 2 or more left at 2/8") << QSize(1280, 960) << QSize(150, 113) << 2.0 << 2;
     QTest::newRow("sides rounded up: 1001 x 751 at 1/8") << QSize(8001, 6001) << QSize(1001, 751) << 2.0 << 1;
     QTest::newRow("single pixel") << QSize(4000, 3000) << QSize(1, 1) << 2.0 << 1;
     QTest::newRow("grown") << QSize(64, 48) << QSize(640, 480) << 2.0 << 8;
