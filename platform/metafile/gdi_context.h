@@ -16,6 +16,7 @@
 #include <QTransform>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -282,6 +283,21 @@ private:
     /// The view, in target pixels, grown by what the painter's pen and antialiasing reach:
     /// a cut beyond it never shows.
     QRectF keptTarget() const;
+    /// How to cut a shape drawn with the painter as it is: the part of the target kept, and
+    /// the way back from target pixels to the painter's coordinates.
+    struct Cut {
+        QRectF keep;
+        QTransform back;
+    };
+    /// The cut for a shape within `bounds` (the painter's coordinates); none when the shape
+    /// stays within keptTarget() or the painter does not antialias.
+    std::optional<Cut> cutFor(const QRectF &bounds) const;
+    /// Fills `figures` (target pixels) cut to `cut` with the painter's brush by `rule`, then
+    /// strokes them with its pen, a figure that ends where it began as closed: cut too when
+    /// Qt widens the pen, else by `strokeUncut`, which draws the shape as it is (Qt cuts thin
+    /// and dashed lines itself).
+    void paintFigures(
+        const QList<QPolygonF> &figures, Qt::FillRule rule, const Cut &cut, const std::function<void()> &strokeUncut);
     /// Fills glyph outlines in the text colour, leaving the painter's pen and brush as they were.
     void fillOutlines(const QPainterPath &outlines);
     /// Clips the painter (in device units) to `device`, or to its bounding box when the

@@ -435,66 +435,35 @@ bool within(const QRectF &outer, const QRectF &inner)
 
 } // namespace
 
-bool GdiContext::paintCut(const QPolygonF &shape, bool closed)
+std::optional<GdiContext::Cut> GdiContext::cutFor(const QRectF &bounds) const
 {
-    const QTransform toTarget = m_painter.transform();
-    const QRectF keep = keptTarget();
+    const QTransform &toTarget = m_painter.transform();
+    Cut cut {keptTarget(), {}};
     bool invertible = false;
-    const QTransform back = toTarget.inverted(&invertible);
-    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
-        || within(keep, toTarget.mapRect(shape.boundingRect())))
-        return false;
-    const QPen pen = m_painter.pen();
-    const QBrush brush = m_painter.brush();
-    const QPolygonF target = toTarget.map(shape);
-    if (closed && brush.style() != Qt::NoBrush) {
-        m_painter.setPen(Qt::NoPen);
-        m_painter.drawPolygon(back.map(cutFigure(target, keep)), m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
-        m_painter.setPen(pen);
-    }
-    if (pen.style() == Qt::NoPen)
-        return true;
-    m_painter.setBrush(Qt::NoBrush);
-    if (widened(pen)) {
-        QPainterPath runs;
-        for (const QPolygonF &run : cutLine(target, closed, keep))
-            runs.addPolygon(back.map(run));
-        m_painter.drawPath(runs);
-    } else if (closed) {
-        m_painter.drawPolygon(shape);
-    } else {
-        m_painter.drawPolyline(shape);
-    }
-    m_painter.setBrush(brush);
-    return true;
+    cut.back = toTarget.inverted(&invertible);
+    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible || within(cut.keep, toTarget.mapRect(bounds)))
+        return std::nullopt;
+    return cut;
 }
 
-bool GdiContext::paintCut(const QPainterPath &shape)
+void GdiContext::paintFigures(
+    const QList<QPolygonF> &figures, Qt::FillRule rule, const Cut &cut, const std::function<void()> &strokeUncut)
 {
-    const QTransform toTarget = m_painter.transform();
-    const QRectF keep = keptTarget();
-    bool invertible = false;
-    const QTransform back = toTarget.inverted(&invertible);
-    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible
-        || within(keep, toTarget.mapRect(shape.controlPointRect())))
-        return false;
     const QPen pen = m_painter.pen();
     const QBrush brush = m_painter.brush();
-    // Curves are flattened where they are drawn, in target pixels.
-    const QList<QPolygonF> figures = shape.toSubpathPolygons(toTarget);
     if (brush.style() != Qt::NoBrush) {
-        QPainterPath cut;
-        cut.setFillRule(shape.fillRule());
+        QPainterPath filled;
+        filled.setFillRule(rule);
         for (const QPolygonF &figure : figures) {
-            cut.addPolygon(back.map(cutFigure(figure, keep)));
-            cut.closeSubpath();
+            filled.addPolygon(cut.back.map(cutFigure(figure, cut.keep)));
+            filled.closeSubpath();
         }
         m_painter.setPen(Qt::NoPen);
-        m_painter.drawPath(cut);
+        m_painter.drawPath(filled);
         m_painter.setPen(pen);
     }
     if (pen.style() == Qt::NoPen)
-        return true;
+        return;
     m_painter.setBrush(Qt::NoBrush);
     if (widened(pen)) {
         // A figure that ends where it began is stroked as closed, with a join there.
@@ -503,14 +472,42 @@ bool GdiContext::paintCut(const QPainterPath &shape)
             const bool closed = figure.size() > 2 && figure.first() == figure.last();
             if (closed)
                 figure.removeLast();
-            for (const QPolygonF &run : cutLine(figure, closed, keep))
-                runs.addPolygon(back.map(run));
+            for (const QPolygonF &run : cutLine(figure, closed, cut.keep))
+                runs.addPolygon(cut.back.map(run));
         }
         m_painter.drawPath(runs);
     } else {
-        m_painter.drawPath(shape);
+        strokeUncut();
     }
     m_painter.setBrush(brush);
+}
+
+bool GdiContext::paintCut(const QPolygonF &shape, bool closed)
+{
+    const auto cut = cutFor(shape.boundingRect());
+    if (!cut)
+        return false;
+    QPolygonF target = m_painter.transform().map(shape);
+    if (closed)
+        target << target.first();
+    paintFigures({target}, m_s.winding ? Qt::WindingFill : Qt::OddEvenFill, *cut, [&] {
+        if (closed)
+            m_painter.drawPolygon(shape);
+        else
+            m_painter.drawPolyline(shape);
+    });
+    return true;
+}
+
+bool GdiContext::paintCut(const QPainterPath &shape)
+{
+    const auto cut = cutFor(shape.controlPointRect());
+    if (!cut)
+        return false;
+    // Curves are flattened where they are drawn, in target pixels.
+    paintFigures(shape.toSubpathPolygons(m_painter.transform()), shape.fillRule(), *cut, [&] {
+        m_painter.drawPath(shape);
+    });
     return true;
 }
 
