@@ -26,6 +26,11 @@ constexpr double sortedRowPerEdge = 0.05;
 constexpr qint64 thinPixel = 30;
 /// One dash of a wide dashed pen.
 constexpr qint64 dashWork = 300;
+/// One pixel of a wide pen's width, for each segment or dash it outlines. The joins and caps
+/// of its outline reach half the width all round, and the antialiasing rasterizer walks every
+/// row and column their edges cross, whether they show or not: 200,000 segments of a pen
+/// 10,000 pixels wide took it 21 s, all but a pixel of them out of view.
+constexpr qint64 outlinePixel = 10;
 /// Pairs of edges a boolean operation on shapes looks at, per pair that may cross, and per edge.
 constexpr qint64 crossingPair = 80;
 constexpr qint64 combinedEdge = 500;
@@ -71,6 +76,8 @@ public:
     void edge(QPointF a, QPointF b)
     {
         ++m_edges;
+        if (m_ink.pen > 1)
+            m_outlineReach += m_ink.pen;
         const double top = std::min(a.y(), b.y()) - m_pad, bottom = std::max(a.y(), b.y()) + m_pad;
         if (!(bottom >= m_visible.top() && top <= m_visible.bottom()))
             return; // rows that do not show are skipped
@@ -106,7 +113,8 @@ public:
     {
         const double perEdge = m_ink.pen > 1 ? strokedSegment : edgeSetup;
         const double w = drawCall + m_edges * perEdge + m_fill.work(m_ink.antialiased)
-            + m_outline.work(m_ink.antialiased) + m_thinPixels * thinPixel + m_dashes * dashWork;
+            + m_outline.work(m_ink.antialiased) + m_thinPixels * thinPixel + m_dashes * dashWork
+            + (m_outlineReach + m_dashes * m_ink.pen) * outlinePixel;
         return qint64(std::min(w, 1e18));
     }
 
@@ -119,6 +127,7 @@ private:
     Pass m_outline;
     double m_thinPixels = 0;
     double m_dashes = 0;
+    double m_outlineReach = 0;
 };
 
 } // namespace

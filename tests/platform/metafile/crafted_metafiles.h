@@ -30,13 +30,13 @@ inline QByteArray zigzag16(qint64 points)
 enum class PathEnd { WidenAndStroke, Clip, StrokeAndFill };
 
 /// An EMF with a path of `points` zigzag points added from the current point (PolylineTo16,
-/// or PolyBezierTo16 with `bezier`) under a 20-unit geometric pen, then widened and stroked,
-/// made the clip (a red square is then filled through it), or stroked and filled.
-inline QByteArray pathFile(qint64 points, PathEnd end, bool bezier = false)
+/// or PolyBezierTo16 with `bezier`) under a geometric pen `penWidth` units wide, then widened
+/// and stroked, made the clip (a red square is then filled through it), or stroked and filled.
+inline QByteArray pathFile(qint64 points, PathEnd end, bool bezier = false, qint64 penWidth = 20)
 {
     using namespace metafile;
     EmfWriter w;
-    w.record(emf::ExtCreatePen, {1, 0, 0, 0, 0, gdi::PsGeometric | gdi::PsSolid, 20, 0, 0, 0, 0})
+    w.record(emf::ExtCreatePen, {1, 0, 0, 0, 0, gdi::PsGeometric | gdi::PsSolid, penWidth, 0, 0, 0, 0})
         .record(emf::SelectObject, {1})
         .brush(2, Qt::blue)
         .record(emf::BeginPath, QByteArray())

@@ -24,6 +24,7 @@ class MetafileBudgetTest : public QObject
 private slots:
     void craftedFiles_data();
     void craftedFiles();
+    void widePenOutlinesOutOfView();
     void leftOutBetweenWhatIsDrawn();
     void clockStopsLongLoops();
     void savedClipsAreKept();
@@ -208,6 +209,22 @@ void MetafileBudgetTest::craftedFiles()
             qPrintable(QStringLiteral("%1 MB resident").arg(resident.bytesOverIdle() >> 20)));
     QVERIFY(budget.workSpent() <= maxPlaybackWork);
     QCOMPARE(inked(*image), drawn);
+}
+
+void MetafileBudgetTest::widePenOutlinesOutOfView()
+{
+    // All the path lies in the one pixel drawn, but its pen is 10,000 pixels wide there: the
+    // joins of its outline reach far out all round, and Qt's rasterizer walks them.
+    const auto parsed = parseMetafile(pathFile(200'000, PathEnd::StrokeAndFill, false, 10'000'000));
+    QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
+    PlaybackBudget budget;
+    budget.setClock([] {
+        return qint64(0);
+    });
+    ThreadCpuTimer timer;
+    timer.start();
+    QVERIFY(renderMetafile(*parsed, {1, 1}, {0, 0, 1, 1}, budget).ok());
+    QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
 }
 
 void MetafileBudgetTest::leftOutBetweenWhatIsDrawn()
