@@ -24,8 +24,9 @@ constexpr double sortedRow = 10;
 constexpr double sortedRowPerEdge = 0.05;
 /// One pixel of a line one pixel wide.
 constexpr qint64 thinPixel = 30;
-/// One dash of a wide dashed pen.
-constexpr qint64 dashWork = 300;
+/// One dash of a wide dashed pen: its outline, caps and all. A million and a quarter dashes
+/// ten pixels long under a round-capped pen 1.3 pixels wide took 4.7 s.
+constexpr qint64 dashWork = 4'000;
 /// One pixel of a wide pen's width, for each segment or dash it outlines. The joins and caps
 /// of its outline reach half the width all round, and the antialiasing rasterizer walks every
 /// row and column their edges cross, whether they show or not: 200,000 segments of a pen

@@ -113,7 +113,7 @@ QPolygonF cutFigure(const QPolygonF &figure, const QRectF &keep)
         });
 }
 
-QList<QPolygonF> cutLine(const QPolygonF &points, bool closed, const QRectF &keep)
+QList<LineRun> cutLine(const QPolygonF &points, bool closed, const QRectF &keep)
 {
     const auto outside = std::find_if(points.begin(), points.end(), [&](QPointF p) {
         return !keep.contains(p);
@@ -122,39 +122,58 @@ QList<QPolygonF> cutLine(const QPolygonF &points, bool closed, const QRectF &kee
         QPolygonF whole = points;
         if (closed && !whole.isEmpty())
             whole << whole.first();
-        return {whole};
+        return {{whole, 0}};
     }
-    // A closed line starts over at a point outside, so that no run breaks at a join that shows.
+    const auto length = [](QPointF a, QPointF b) {
+        const double l = std::hypot(b.x() - a.x(), b.y() - a.y());
+        return std::isfinite(l) ? l : 0.0;
+    };
+    // A closed line starts over at a point outside, so that no run breaks at a join that
+    // shows; how far along it runs start is still counted from its first point.
     QPolygonF line;
+    double startsAt = 0;
+    double around = 0;
     if (closed) {
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const double l = length(points[i], points[(i + 1) % points.size()]);
+            if (points.begin() + i < outside)
+                startsAt += l;
+            around += l;
+        }
         line.reserve(points.size() + 1);
         line.append(QPolygonF(QList<QPointF>(outside, points.end())));
         line.append(QPolygonF(QList<QPointF>(points.begin(), outside + 1)));
     } else {
         line = points;
     }
-    QList<QPolygonF> runs;
-    QPolygonF run;
+    QList<LineRun> runs;
+    LineRun run;
     const auto endRun = [&] {
-        if (run.size() >= 2)
+        if (run.points.size() >= 2)
             runs.append(run);
-        run.clear();
+        run.points.clear();
     };
+    double walked = startsAt;
     for (qsizetype i = 1; i < line.size(); ++i) {
         const QPointF a = line[i - 1], b = line[i];
+        const double segment = length(a, b);
         double t0 = 0, t1 = 1;
-        if (!finite(a) || !finite(b) || !segmentIn(a, b, keep, t0, t1)) {
+        if (finite(a) && finite(b) && segmentIn(a, b, keep, t0, t1)) {
+            const QPointF d = b - a;
+            if (t0 > 0 || run.points.isEmpty()) {
+                endRun();
+                run.points << (t0 > 0 ? a + t0 * d : a);
+                run.along = walked + t0 * segment;
+                if (closed && run.along >= around)
+                    run.along -= around;
+            }
+            run.points << (t1 < 1 ? a + t1 * d : b);
+            if (t1 < 1)
+                endRun();
+        } else {
             endRun();
-            continue;
         }
-        const QPointF d = b - a;
-        if (t0 > 0 || run.isEmpty()) {
-            endRun();
-            run << (t0 > 0 ? a + t0 * d : a);
-        }
-        run << (t1 < 1 ? a + t1 * d : b);
-        if (t1 < 1)
-            endRun();
+        walked += segment;
     }
     endRun();
     return runs;

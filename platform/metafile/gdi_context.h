@@ -294,8 +294,8 @@ private:
     std::optional<Cut> cutFor(const QRectF &bounds) const;
     /// Fills `figures` (target pixels) cut to `cut` with the painter's brush by `rule`, then
     /// strokes them with its pen, a figure that ends where it began as closed: cut too when
-    /// Qt widens the pen, else by `strokeUncut`, which draws the shape as it is (Qt cuts thin
-    /// and dashed lines itself).
+    /// Qt widens the pen, else by `strokeUncut`, which draws the shape as it is (Qt cuts lines
+    /// a pixel wide itself).
     void paintFigures(
         const QList<QPolygonF> &figures, Qt::FillRule rule, const Cut &cut, const std::function<void()> &strokeUncut);
     /// Fills glyph outlines in the text colour, leaving the painter's pen and brush as they were.

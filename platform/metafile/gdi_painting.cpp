@@ -418,13 +418,6 @@ QRectF GdiContext::keptTarget() const
 
 namespace {
 
-/// Whether Qt draws `pen`'s lines by widening them into shapes it fills, walking every pixel
-/// of their edges; thin lines and dashes it cuts to the view itself.
-bool widened(const QPen &pen)
-{
-    return pen.style() == Qt::SolidLine && pen.widthF() > 1;
-}
-
 /// Whether `inner` lies within `outer`, lines of no width and points included (which
 /// QRectF::contains refuses).
 bool within(const QRectF &outer, const QRectF &inner)
@@ -465,20 +458,36 @@ void GdiContext::paintFigures(
     if (pen.style() == Qt::NoPen)
         return;
     m_painter.setBrush(Qt::NoBrush);
-    if (widened(pen)) {
-        // A figure that ends where it began is stroked as closed, with a join there.
-        QPainterPath runs;
-        for (QPolygonF figure : figures) {
-            const bool closed = figure.size() > 2 && figure.first() == figure.last();
-            if (closed)
-                figure.removeLast();
-            for (const QPolygonF &run : cutLine(figure, closed, cut.keep))
-                runs.addPolygon(cut.back.map(run));
-        }
-        m_painter.drawPath(runs);
-    } else {
+    if (pen.widthF() <= 1) {
         strokeUncut();
+        m_painter.setBrush(brush);
+        return;
     }
+    // Qt widens the pen into shapes, dash by dash, and walks every pixel of them: cut too.
+    // A solid pen strokes a figure that ends where it began as closed, with a join there. A
+    // dash pattern starts at a figure's first point, closed or not, and goes on in each run
+    // where it was.
+    const bool dashed = pen.style() != Qt::SolidLine;
+    QPainterPath solid;
+    for (QPolygonF figure : figures) {
+        const bool closed = !dashed && figure.size() > 2 && figure.first() == figure.last();
+        if (closed)
+            figure.removeLast();
+        for (const LineRun &run : cutLine(figure, closed, cut.keep)) {
+            if (!dashed) {
+                solid.addPolygon(cut.back.map(run.points));
+                continue;
+            }
+            QPen goingOn = pen;
+            goingOn.setDashOffset(pen.dashOffset() + run.along / pen.widthF());
+            m_painter.setPen(goingOn);
+            m_painter.drawPolyline(cut.back.map(run.points));
+        }
+    }
+    if (dashed)
+        m_painter.setPen(pen);
+    else
+        m_painter.drawPath(solid);
     m_painter.setBrush(brush);
 }
 

@@ -257,15 +257,15 @@ inline QByteArray emptyBitmaps(int count, int side)
 /// A placeable WMF of 100 x 100 units with one shape of `points` points that goes round a
 /// thin wedge across the picture, over and over: thousands of edges alike that cross few
 /// rows of the picture and reach 300 times its width out either side. A Polygon filled by the
-/// winding rule, or, with a `pen` units wide, a Polyline.
-inline QByteArray farReachingShape(int points, int pen = 0)
+/// winding rule, or, with a `pen` units wide (`dashed` or not), a Polyline.
+inline QByteArray farReachingShape(int points, int pen = 0, bool dashed = false)
 {
     using namespace metafile;
     WmfWriter w;
     w.placeable({0, 0, 100, 100}, 1440);
     w.record(wmf::SetPolyFillMode, {2}).brush(Qt::red);
     if (pen > 0)
-        w.pen(Qt::blue, pen);
+        w.pen(Qt::blue, pen, dashed ? gdi::PsDash : gdi::PsSolid);
     else
         w.noPen();
     const QPoint corners[] = {{-30000, 40}, {30000, 45}, {-30000, 50}};

@@ -119,9 +119,9 @@ public:
         record(metafile::wmf::CreateBrushIndirect, Fields().i16({0}).color(c).i16({0}));
         return record(metafile::wmf::SelectObject, {m_objects++});
     }
-    WmfWriter &pen(QColor c, int width)
+    WmfWriter &pen(QColor c, int width, int style = metafile::gdi::PsSolid)
     {
-        record(metafile::wmf::CreatePenIndirect, Fields().i16({metafile::gdi::PsSolid, width, 0}).color(c));
+        record(metafile::wmf::CreatePenIndirect, Fields().i16({style, width, 0}).color(c));
         return record(metafile::wmf::SelectObject, {m_objects++});
     }
     WmfWriter &noPen()

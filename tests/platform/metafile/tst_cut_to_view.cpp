@@ -116,24 +116,30 @@ void TstCutToView::lineRuns_data()
     QTest::addColumn<QPolygonF>("line");
     QTest::addColumn<bool>("closed");
     QTest::addColumn<QList<QPolygonF>>("runs");
+    QTest::addColumn<QList<double>>("along"); // how far along the line each run starts
 
     QTest::newRow("open, inside") << QPolygonF({{10, 10}, {20, 20}, {30, 10}}) << false
-                                  << QList<QPolygonF> {{{10, 10}, {20, 20}, {30, 10}}};
-    QTest::newRow("closed, inside: back to its start") << QPolygonF({{10, 10}, {20, 10}, {20, 20}}) << true
-                                                       << QList<QPolygonF> {{{10, 10}, {20, 10}, {20, 20}, {10, 10}}};
-    QTest::newRow("open, out and back in: two runs") << QPolygonF({{50, 50}, {150, 50}, {150, 60}, {50, 60}}) << false
-                                                     << QList<QPolygonF> {{{50, 50}, {100, 50}}, {{100, 60}, {50, 60}}};
-    // Closed, it starts over outside: the joins at its first corners stay in one run.
+                                  << QList<QPolygonF> {{{10, 10}, {20, 20}, {30, 10}}} << QList<double> {0};
+    QTest::newRow("closed, inside: back to its start")
+        << QPolygonF({{10, 10}, {20, 10}, {20, 20}}) << true
+        << QList<QPolygonF> {{{10, 10}, {20, 10}, {20, 20}, {10, 10}}} << QList<double> {0};
+    QTest::newRow("open, out and back in: two runs")
+        << QPolygonF({{50, 50}, {150, 50}, {150, 60}, {50, 60}}) << false
+        << QList<QPolygonF> {{{50, 50}, {100, 50}}, {{100, 60}, {50, 60}}} << QList<double> {0, 160};
+    // Closed, it starts over outside: the joins at its first corners stay in one run, which
+    // starts 160 along from the first point.
     QTest::newRow("closed, partly out: one run through its first corner")
         << QPolygonF({{50, 50}, {150, 50}, {150, 60}, {50, 60}}) << true
-        << QList<QPolygonF> {{{100, 60}, {50, 60}, {50, 50}, {100, 50}}};
-    QTest::newRow("across") << QPolygonF({{-100, 50}, {200, 50}}) << false << QList<QPolygonF> {{{0, 50}, {100, 50}}};
+        << QList<QPolygonF> {{{100, 60}, {50, 60}, {50, 50}, {100, 50}}} << QList<double> {160};
+    QTest::newRow("across") << QPolygonF({{-100, 50}, {200, 50}}) << false << QList<QPolygonF> {{{0, 50}, {100, 50}}}
+                            << QList<double> {100};
     QTest::newRow("across a corner, slanting")
-        << QPolygonF({{-50, 60}, {60, -50}}) << false << QList<QPolygonF> {{{0, 10}, {10, 0}}};
-    QTest::newRow("beside") << QPolygonF({{-100, 150}, {200, 150}}) << false << QList<QPolygonF> {};
+        << QPolygonF({{-50, 60}, {60, -50}}) << false << QList<QPolygonF> {{{0, 10}, {10, 0}}}
+        << QList<double> {50 * std::sqrt(2.0)};
+    QTest::newRow("beside") << QPolygonF({{-100, 150}, {200, 150}}) << false << QList<QPolygonF> {} << QList<double> {};
     QTest::newRow("a point not finite breaks the line")
         << QPolygonF({{10, 10}, {20, 20}, {std::numeric_limits<double>::infinity(), 30}, {30, 30}, {40, 30}}) << false
-        << QList<QPolygonF> {{{10, 10}, {20, 20}}, {{30, 30}, {40, 30}}};
+        << QList<QPolygonF> {{{10, 10}, {20, 20}}, {{30, 30}, {40, 30}}} << QList<double> {0, 10 * std::sqrt(2.0)};
 }
 
 void TstCutToView::lineRuns()
@@ -141,7 +147,13 @@ void TstCutToView::lineRuns()
     QFETCH(QPolygonF, line);
     QFETCH(bool, closed);
     QFETCH(QList<QPolygonF>, runs);
-    QCOMPARE(cutLine(line, closed, keep), runs);
+    QFETCH(QList<double>, along);
+    const QList<LineRun> cut = cutLine(line, closed, keep);
+    QCOMPARE(cut.size(), runs.size());
+    for (qsizetype i = 0; i < cut.size(); ++i) {
+        QCOMPARE(cut[i].points, runs[i]);
+        QVERIFY2(std::abs(cut[i].along - along[i]) < 1e-9, qPrintable(QString::number(cut[i].along)));
+    }
 }
 
 void TstCutToView::drawsAsUncut_data()
@@ -150,12 +162,12 @@ void TstCutToView::drawsAsUncut_data()
     QTest::addColumn<QByteArray>("bytes");
 
     // A placeable WMF of 100 x 100 units, drawn at 9 pixels a unit: its lines 9 pixels wide.
-    const auto file = [](bool pen, quint16 function, const Fields &params) {
+    const auto file = [](bool pen, quint16 function, const Fields &params, int style = gdi::PsSolid) {
         WmfWriter w;
         w.placeable({0, 0, 100, 100}, 1440);
         w.record(SetPolyFillMode, {1}).brush(Qt::darkGreen);
         if (pen)
-            w.pen(Qt::blue, 1);
+            w.pen(Qt::blue, 1, style);
         else
             w.noPen();
         return w.record(function, params).finish();
@@ -175,6 +187,9 @@ void TstCutToView::drawsAsUncut_data()
     QTest::newRow("wide outline, closed at a corner in view")
         << file(true, Polygon, points({{48, 48}, {95, 52}, {52, 95}}));
     QTest::newRow("ellipse, outlined") << file(true, Ellipse, Fields().i16({70, 95, 30, 5}));
+    // The dashes in view go on from where the line began, out of view.
+    QTest::newRow("wide dashed line coming in")
+        << file(true, Polyline, points({{3, 47}, {96, 49}, {4, 53}, {95, 55}}), gdi::PsDash);
 }
 
 void TstCutToView::drawsAsUncut()

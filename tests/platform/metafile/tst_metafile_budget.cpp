@@ -180,6 +180,9 @@ void MetafileBudgetTest::craftedFiles_data()
     // first. What lies in view is drawn.
     QTest::newRow("polygon of 32,767 edges reaching far out") << farReachingShape(32767) << 8 << true;
     QTest::newRow("wide polyline of 32,767 edges reaching far out") << farReachingShape(32767, 2) << 8 << true;
+    // Its million dashes in view are left out for their cost.
+    QTest::newRow("wide dashed polyline of 32,767 edges reaching far out")
+        << farReachingShape(32767, 1, true) << 8 << false;
 }
 
 void MetafileBudgetTest::craftedFiles()
