@@ -3,6 +3,7 @@
 #include "platform/picture/byte_reader.h"
 #include "platform/picture/color_profile.h"
 #include "platform/picture/resampler.h"
+#include "platform/picture/row_pipe.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -10,6 +11,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,10 @@ namespace {
 /// Progressive files with more scans than this are refused: crafted ones can make the
 /// decoder work for minutes on a few kilobytes.
 constexpr int maxScans = 500;
+
+/// From this many decoded pixels on, scaling runs on a second thread beside decoding: below
+/// it, starting the thread costs about what it saves.
+constexpr qint64 pipedPixels = 1'000'000;
 
 bool isFrameHeader(int marker)
 {
@@ -148,8 +154,11 @@ struct JpegJob {
     QSize drawSize;
     QRect visible;
     double minReduction = minFinalReduction;
+    JpegScaling scaling = JpegScaling::Beside;
     ColorTransform color;
     std::optional<Resampler> resampler;
+    /// Hands the rows to the resampler on a second thread; made after it, gone before it.
+    std::optional<RowPipe> pipe;
     std::vector<QRgb> row;
     std::vector<uchar> cmykRow;
     bool cmyk = false;
@@ -242,29 +251,25 @@ void skipInput(j_decompress_ptr cinfo, long count)
     src->bytes_in_buffer -= size_t(count);
 }
 
-void deliverRows(JpegJob &job, JSAMPARRAY rows, int count, int firstRow, int x0, int width)
+/// Turns `count` rows of CMYK in `rows` into RGB at `out`, a row every `width` pixels.
+void convertCmykRows(JpegJob &job, JSAMPARRAY rows, int count, int width, QRgb *out)
 {
-    for (int i = 0; i < count; ++i) {
-        const QRgb *pixels = job.row.data();
-        if (job.cmyk && job.color) {
-            job.color.convertCmyk(rows[i], job.row.data(), width);
-        } else if (job.cmyk) {
-            const uchar *p = rows[i];
-            for (int x = 0; x < width; ++x, p += 4) {
-                int c = p[0], m = p[1], y = p[2], k = p[3];
-                if (!job.adobeInverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    y = 255 - y;
-                    k = 255 - k;
-                }
-                job.row[size_t(x)] = qRgb(c * k / 255, m * k / 255, y * k / 255);
-            }
-        } else {
-            pixels = reinterpret_cast<const QRgb *>(rows[i]);
+    for (int i = 0; i < count; ++i, out += width) {
+        if (job.color) {
+            job.color.convertCmyk(rows[i], out, width);
+            continue;
         }
-        job.resampler->addRow(firstRow + i, pixels, x0);
-        ++job.rowsDelivered;
+        const uchar *p = rows[i];
+        for (int x = 0; x < width; ++x, p += 4) {
+            int c = p[0], m = p[1], y = p[2], k = p[3];
+            if (!job.adobeInverted) {
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
+            }
+            out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+        }
     }
 }
 
@@ -317,8 +322,14 @@ bool runJpeg(JpegJob &job)
     jpeg_calc_output_dimensions(cinfo);
     const QSize decoded(int(cinfo->output_width), int(cinfo->output_height));
     job.resampler.emplace(decoded, job.drawSize, job.visible, false, job.info.orientation);
-    const qint64 needed
-        = saturatingSum(saturatingSum(fixedBytes, job.resampler->memoryNeeded()), qint64(decoded.width()) * 8 * 2);
+    constexpr int batch = 4;
+    // Scaling runs on a second thread beside decoding where there is one and the rows are
+    // many enough to repay starting it.
+    const QRect wantedRows = job.resampler->wantedArea();
+    const bool piped = job.scaling == JpegScaling::Beside && std::thread::hardware_concurrency() > 1
+        && qint64(decoded.width()) * wantedRows.height() >= pipedPixels;
+    const qint64 needed = saturatingSum(saturatingSum(fixedBytes, job.resampler->memoryNeeded()),
+        qint64(decoded.width()) * 8 * 2 + (piped ? RowPipe::memoryNeeded(decoded.width(), batch) : 0));
     if (needed > maxDisplayBytes) {
         job.failure = reason::tooMuchMemory(needed);
         return false;
@@ -336,23 +347,31 @@ bool runJpeg(JpegJob &job)
     if (wanted.top() > 0)
         jpeg_skip_scanlines(cinfo, JDIMENSION(wanted.top()));
 
-    constexpr int batch = 4;
     job.row.resize(size_t(width) * batch);
     if (job.cmyk)
         job.cmykRow.resize(size_t(width) * 4 * batch);
+    if (piped)
+        job.pipe.emplace(*job.resampler, int(width), batch);
     JSAMPROW rows[batch];
-    for (int i = 0; i < batch; ++i) {
-        rows[i] = job.cmyk ? job.cmykRow.data() + size_t(i) * width * 4
-                           : reinterpret_cast<JSAMPROW>(job.row.data() + size_t(i) * width);
-    }
-    if (job.cmyk)
-        job.row.resize(width);
     while (cinfo->output_scanline < cinfo->output_height && int(cinfo->output_scanline) <= wanted.bottom()) {
+        QRgb *pixels = job.pipe ? job.pipe->take() : job.row.data();
+        for (int i = 0; i < batch; ++i) {
+            rows[i] = job.cmyk ? job.cmykRow.data() + size_t(i) * width * 4
+                               : reinterpret_cast<JSAMPROW>(pixels + size_t(i) * width);
+        }
         const int first = int(cinfo->output_scanline);
         const int count = int(jpeg_read_scanlines(cinfo, rows, batch));
         if (count <= 0)
             break;
-        deliverRows(job, rows, count, first, int(x0), int(width));
+        if (job.cmyk)
+            convertCmykRows(job, rows, count, int(width), pixels);
+        if (job.pipe) {
+            job.pipe->send(first, count, int(x0));
+        } else {
+            for (int i = 0; i < count; ++i)
+                job.resampler->addRow(first + i, pixels + size_t(i) * width, int(x0));
+        }
+        job.rowsDelivered += count;
     }
     jpeg_abort_decompress(cinfo);
     return true;
@@ -544,7 +563,7 @@ int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction)
 }
 
 Result<QImage> renderJpeg(
-    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction)
+    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction, JpegScaling scaling)
 {
     if (!device.seek(0))
         return Result<QImage>::failure(reason::cannotRead());
@@ -555,6 +574,7 @@ Result<QImage> renderJpeg(
     job.drawSize = drawSize;
     job.visible = visible;
     job.minReduction = minReduction;
+    job.scaling = scaling;
     job.cinfo.err = jpeg_std_error(&job.errors);
     job.cinfo.client_data = &job;
     job.errors.error_exit = onError;
@@ -568,6 +588,8 @@ Result<QImage> renderJpeg(
     job.progress.progress_monitor = onProgress;
 
     const bool finished = runJpeg(job);
+    if (job.pipe) // the resampler is this thread's again
+        job.pipe->finish();
     const int code = job.errors.msg_code;
     if (job.created)
         jpeg_destroy_decompress(&job.cinfo);

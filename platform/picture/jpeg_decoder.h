@@ -31,8 +31,16 @@ int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction = minFin
 /// and columns that feed `visible` are decoded, and the final step averages down to the
 /// exact size. Colours go to sRGB when the file carries a usable colour profile. A truncated
 /// file shows what it holds, the rest in grey.
-Result<QImage> renderJpeg(
-    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction = minFinalReduction);
+/// Where the decoded rows are scaled: on a second thread beside the decoding, where there is
+/// a second core and the rows are many (as the program does), or on the decoding thread.
+enum class JpegScaling { Beside, Inline };
+
+Result<QImage> renderJpeg(QIODevice &device,
+    const PictureInfo &info,
+    QSize drawSize,
+    QRect visible,
+    double minReduction = minFinalReduction,
+    JpegScaling scaling = JpegScaling::Beside);
 
 /// The EXIF orientation (1-8) in the payload of an APP1 segment, or 1 when there is none.
 int exifOrientation(const QByteArray &app1);
