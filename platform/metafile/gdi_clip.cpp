@@ -3,6 +3,10 @@
 #include "platform/metafile/costs.h"
 #include "platform/metafile/record_types.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace lumbrix::metafile {
 
 using namespace gdi;
@@ -16,6 +20,35 @@ void keep(Clip &clip, PlaybackBudget &budget)
     clip.kept = budget.keep(clip.path.elementCount() * cost::elementBytes);
     if (!clip.kept && !clip.path.isEmpty())
         clip.path = boxPath(clip.path.boundingRect());
+}
+
+/// Whether many edges of `path` lie on one same segment. Qt's boolean operations on shapes
+/// split the box that such edges share without end, until the stack runs out: 266 curves
+/// drawn over one another, made a clip, did.
+bool pilesUp(const QPainterPath &path)
+{
+    constexpr int most = 8; // more copies of one edge than a real drawing has
+    std::vector<std::array<double, 4>> edges;
+    edges.reserve(size_t(path.elementCount()));
+    for (int i = 1; i < path.elementCount(); ++i) {
+        const QPainterPath::Element &e = path.elementAt(i);
+        if (e.isMoveTo())
+            continue;
+        QPointF a = path.elementAt(i - 1), b = e;
+        if (b.x() < a.x() || (b.x() == a.x() && b.y() < a.y()))
+            std::swap(a, b);
+        edges.push_back({a.x(), a.y(), b.x(), b.y()});
+    }
+    if (edges.size() <= size_t(most))
+        return false;
+    std::sort(edges.begin(), edges.end());
+    int copies = 1;
+    for (size_t i = 1; i < edges.size(); ++i) {
+        copies = edges[i] == edges[i - 1] ? copies + 1 : 1;
+        if (copies > most)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -38,7 +71,7 @@ bool affordCombining(const QPainterPath &a, const QPainterPath &b, PlaybackBudge
 {
     // Past this, even counting the edges that may cross takes too long.
     constexpr int maxCounted = 200'000;
-    if (a.elementCount() > maxCounted || b.elementCount() > maxCounted)
+    if (a.elementCount() > maxCounted || b.elementCount() > maxCounted || pilesUp(a) || pilesUp(b))
         return false;
     // what the operation keeps of each edge while it works
     const qint64 bytes = (a.elementCount() + b.elementCount()) * 10 * cost::elementBytes;

@@ -322,6 +322,8 @@ private:
     QRectF insideFrame(const QRectF &box) const;
     QPainterPath arcPath(ArcKind kind, const QRectF &box, QPointF start, QPointF end) const;
     void combineClip(const QPainterPath &device, int mode);
+    /// `device` with its curves made lines, for a clip (within the budget; else its bounding box).
+    QPainterPath clipLines(const QPainterPath &device);
     const QTransform &page() const { return m_s.mapping.page(); }
     const QTransform &full() const { return m_s.mapping.full(); }
 

@@ -453,11 +453,51 @@ void GdiContext::strokeAndFillPath()
 void GdiContext::selectClipPath(int mode)
 {
     m_recording = false;
-    m_path.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
+    QPainterPath clip = clipLines(m_path);
+    clip.setFillRule(m_s.winding ? Qt::WindingFill : Qt::OddEvenFill);
     // Simplifying costs more than linear time in the edges that cross: a path the budget
     // cannot simplify is taken as it is, which its fill rule clips by just the same.
-    combineClip(affordCombining(m_path, QPainterPath(), m_budget) ? m_path.simplified() : m_path, mode);
+    combineClip(affordCombining(clip, QPainterPath(), m_budget) ? clip.simplified() : clip, mode);
     abortPath();
+}
+
+QPainterPath GdiContext::clipLines(const QPainterPath &device)
+{
+    // Qt's boolean operations on shapes subdivide curves that lie on one another without end
+    // (until the stack runs out): a clip, which they combine, is kept as lines, flattened as
+    // finely as it is drawn. Each curve becomes a few lines, more the longer it is; where the
+    // budget cannot pay for them, the path's bounding box stands in.
+    qint64 lines = 0;
+    bool curves = false;
+    for (int i = 0; i < device.elementCount(); ++i) {
+        const QPainterPath::Element &e = device.elementAt(i);
+        if (e.isCurveTo() && i > 0 && i + 2 < device.elementCount()) {
+            const QPointF a = m_deviceToTarget.map(QPointF(device.elementAt(i - 1)));
+            const QPointF c1 = m_deviceToTarget.map(QPointF(e)),
+                          b = m_deviceToTarget.map(QPointF(device.elementAt(i + 2)));
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y()) + std::hypot(c1.x() - a.x(), c1.y() - a.y());
+            lines += qint64(std::clamp(std::sqrt(std::isfinite(length) ? length : 0.0), 1.0, 512.0));
+            curves = true;
+            i += 2;
+        } else {
+            ++lines;
+        }
+    }
+    if (!curves)
+        return device;
+    bool invertible = false;
+    const QTransform back = m_deviceToTarget.inverted(&invertible);
+    QPainterPath flat;
+    if (!invertible || lines > maxPathElements
+        || !m_budget.spend(lines * cost::pathElement, lines * cost::elementBytes * 2)) {
+        flat.addRect(device.boundingRect());
+        return flat;
+    }
+    for (const QPolygonF &figure : device.toSubpathPolygons(m_deviceToTarget)) {
+        flat.addPolygon(back.map(figure));
+        flat.closeSubpath();
+    }
+    return flat;
 }
 
 void GdiContext::flattenPath()
