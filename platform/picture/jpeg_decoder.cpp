@@ -26,6 +26,8 @@ constexpr int maxScans = 500;
 /// From this many decoded pixels on, scaling runs on a second thread beside decoding: below
 /// it, starting the thread costs about what it saves.
 constexpr qint64 pipedPixels = 1'000'000;
+/// Rows handed to that thread at once: fewer hand-overs cost less waking.
+constexpr int pipedBatch = 32;
 
 bool isFrameHeader(int marker)
 {
@@ -159,6 +161,12 @@ struct JpegJob {
     std::optional<Resampler> resampler;
     /// Hands the rows to the resampler on a second thread; made after it, gone before it.
     std::optional<RowPipe> pipe;
+    /// The rows decoded and not yet handed on: a failure part way still shows them.
+    QRgb *pending = nullptr;
+    int pendingFirst = 0;
+    int pendingCount = 0;
+    int x0 = 0;
+    int width = 0; ///< of a decoded row
     std::vector<QRgb> row;
     std::vector<uchar> cmykRow;
     bool cmyk = false;
@@ -273,6 +281,21 @@ void convertCmykRows(JpegJob &job, JSAMPARRAY rows, int count, int width, QRgb *
     }
 }
 
+/// Hands the rows decoded into the pending buffer to the resampler, on its thread or this one.
+void deliverPending(JpegJob &job)
+{
+    if (job.pendingCount > 0) {
+        if (job.pipe) {
+            job.pipe->send(job.pendingFirst, job.pendingCount, job.x0);
+        } else {
+            for (int i = 0; i < job.pendingCount; ++i)
+                job.resampler->addRow(job.pendingFirst + i, job.pending + size_t(i) * size_t(job.width), job.x0);
+        }
+        job.rowsDelivered += job.pendingCount;
+    }
+    job.pendingCount = 0;
+}
+
 /// Runs libjpeg. Holds no objects with destructors of its own: an error jumps back here.
 bool runJpeg(JpegJob &job)
 {
@@ -351,27 +374,36 @@ bool runJpeg(JpegJob &job)
     if (job.cmyk)
         job.cmykRow.resize(size_t(width) * 4 * batch);
     if (piped)
-        job.pipe.emplace(*job.resampler, int(width), batch);
+        job.pipe.emplace(*job.resampler, int(width), pipedBatch);
+    const int capacity = piped ? pipedBatch : batch;
+    job.x0 = int(x0);
+    job.width = int(width);
     JSAMPROW rows[batch];
-    while (cinfo->output_scanline < cinfo->output_height && int(cinfo->output_scanline) <= wanted.bottom()) {
-        QRgb *pixels = job.pipe ? job.pipe->take() : job.row.data();
-        for (int i = 0; i < batch; ++i) {
-            rows[i] = job.cmyk ? job.cmykRow.data() + size_t(i) * width * 4
-                               : reinterpret_cast<JSAMPROW>(pixels + size_t(i) * width);
+    const auto moreRows = [&] {
+        return cinfo->output_scanline < cinfo->output_height && int(cinfo->output_scanline) <= wanted.bottom();
+    };
+    while (moreRows()) {
+        job.pending = job.pipe ? job.pipe->take() : job.row.data();
+        job.pendingFirst = int(cinfo->output_scanline);
+        job.pendingCount = 0;
+        int count = 0;
+        while (job.pendingCount < capacity && moreRows()) {
+            QRgb *pixels = job.pending + size_t(job.pendingCount) * width;
+            const int asked = std::min(batch, capacity - job.pendingCount);
+            for (int i = 0; i < asked; ++i) {
+                rows[i] = job.cmyk ? job.cmykRow.data() + size_t(i) * width * 4
+                                   : reinterpret_cast<JSAMPROW>(pixels + size_t(i) * width);
+            }
+            count = int(jpeg_read_scanlines(cinfo, rows, JDIMENSION(asked)));
+            if (count <= 0)
+                break;
+            if (job.cmyk)
+                convertCmykRows(job, rows, count, int(width), pixels);
+            job.pendingCount += count;
         }
-        const int first = int(cinfo->output_scanline);
-        const int count = int(jpeg_read_scanlines(cinfo, rows, batch));
+        deliverPending(job);
         if (count <= 0)
             break;
-        if (job.cmyk)
-            convertCmykRows(job, rows, count, int(width), pixels);
-        if (job.pipe) {
-            job.pipe->send(first, count, int(x0));
-        } else {
-            for (int i = 0; i < count; ++i)
-                job.resampler->addRow(first + i, pixels + size_t(i) * width, int(x0));
-        }
-        job.rowsDelivered += count;
     }
     jpeg_abort_decompress(cinfo);
     return true;
@@ -588,6 +620,8 @@ Result<QImage> renderJpeg(
     job.progress.progress_monitor = onProgress;
 
     const bool finished = runJpeg(job);
+    if (!finished && job.resampler)
+        deliverPending(job);
     if (job.pipe) // the resampler is this thread's again
         job.pipe->finish();
     const int code = job.errors.msg_code;
