@@ -55,6 +55,15 @@ private:
     }
     qint64 m_start = 0;
 };
+/// Gives `budget` a clock that never runs out: the estimates alone must keep the work in
+/// bounds.
+void stopClock(PlaybackBudget &budget)
+{
+    budget.setClock([] {
+        return qint64(0);
+    });
+}
+
 constexpr QRgb white = 0xffffffff;
 constexpr QRgb red = 0xffff0000;
 constexpr QRgb blue = 0xff0000ff;
@@ -193,11 +202,8 @@ void MetafileBudgetTest::craftedFiles()
 
     const auto parsed = parseMetafile(bytes);
     QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
-    // A clock that never runs out: the estimates alone must keep the work in bounds.
     PlaybackBudget budget;
-    budget.setClock([] {
-        return qint64(0);
-    });
+    stopClock(budget);
     ResidentPeak resident;
     resident.start();
     ThreadCpuTimer timer;
@@ -221,9 +227,7 @@ void MetafileBudgetTest::widePenOutlinesOutOfView()
     const auto parsed = parseMetafile(pathFile(200'000, PathEnd::StrokeAndFill, false, 10'000'000));
     QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
     PlaybackBudget budget;
-    budget.setClock([] {
-        return qint64(0);
-    });
+    stopClock(budget);
     ThreadCpuTimer timer;
     timer.start();
     QVERIFY(renderMetafile(*parsed, {1, 1}, {0, 0, 1, 1}, budget).ok());
@@ -293,9 +297,7 @@ void MetafileBudgetTest::savedClipsAreKept()
     const auto parsed = parseMetafile(savedClips(100'000, 60));
     QVERIFY(parsed.ok());
     PlaybackBudget budget;
-    budget.setClock([] {
-        return qint64(0);
-    });
+    stopClock(budget);
     ThreadCpuTimer timer;
     timer.start();
     QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
