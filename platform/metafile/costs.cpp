@@ -79,6 +79,13 @@ public:
         ++m_edges;
         if (m_ink.pen > 1)
             m_outlineReach += m_ink.pen;
+        // Qt dashes every edge it is given, shown or not, each in one piece at least: all of
+        // what is left of it once cut to the view with the pen's reach around it.
+        if (m_ink.pen > 1 && m_ink.dashPeriod > 0) {
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+            const double kept = m_visible.width() + m_visible.height() + 40 * m_ink.pen + 4;
+            m_dashes += std::max(1.0, std::min(std::isfinite(length) ? length : kept, kept) / m_ink.dashPeriod);
+        }
         const double top = std::min(a.y(), b.y()) - m_pad, bottom = std::max(a.y(), b.y()) + m_pad;
         if (!(bottom >= m_visible.top() && top <= m_visible.bottom()))
             return; // rows that do not show are skipped
@@ -94,8 +101,7 @@ public:
             m_fill.add(rows, std::max(rows, cols), l, t, r, bt);
         if (m_ink.pen > 1) {
             m_outline.add(2 * rows, 2 * std::max(rows, cols), l, t, r, bt);
-            if (m_ink.dashPeriod > 0 && right >= m_visible.left())
-                m_dashes += std::hypot(rows, cols) / m_ink.dashPeriod;
+
         } else if (m_ink.pen > 0 && right >= m_visible.left()) {
             m_thinPixels += std::max(rows, cols);
         }

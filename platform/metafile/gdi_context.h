@@ -290,7 +290,7 @@ private:
         QTransform back;
     };
     /// The cut for a shape within `bounds` (the painter's coordinates); none when the shape
-    /// stays within keptTarget() or the painter does not antialias.
+    /// stays within keptTarget().
     std::optional<Cut> cutFor(const QRectF &bounds) const;
     /// Fills `figures` (target pixels) cut to `cut` with the painter's brush by `rule`, then
     /// strokes them with its pen, a figure that ends where it began as closed: cut too when

@@ -434,7 +434,7 @@ std::optional<GdiContext::Cut> GdiContext::cutFor(const QRectF &bounds) const
     Cut cut {keptTarget(), {}};
     bool invertible = false;
     cut.back = toTarget.inverted(&invertible);
-    if (!m_painter.testRenderHint(QPainter::Antialiasing) || !invertible || within(cut.keep, toTarget.mapRect(bounds)))
+    if (!invertible || within(cut.keep, toTarget.mapRect(bounds)))
         return std::nullopt;
     return cut;
 }

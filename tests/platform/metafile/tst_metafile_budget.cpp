@@ -4,10 +4,9 @@
 
 #include <QTest>
 
-#include <time.h>
-
 #include "crafted_metafiles.h"
 #include "support/temp_folder.h"
+#include "support/thread_cpu_timer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::metafile;
@@ -38,23 +37,6 @@ namespace {
 /// Far above what a display is allowed, far below what the unbounded work takes.
 constexpr qint64 generousMs = 5000;
 
-/// The processor time this thread has spent since start(): unlike the wall clock, it does not
-/// grow when other programs keep the machine busy.
-class ThreadCpuTimer
-{
-public:
-    void start() { m_start = now(); }
-    qint64 elapsed() const { return (now() - m_start) / 1'000'000; }
-
-private:
-    static qint64 now()
-    {
-        timespec t {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-    }
-    qint64 m_start = 0;
-};
 /// Gives `budget` a clock that never runs out: the estimates alone must keep the work in
 /// bounds.
 void stopClock(PlaybackBudget &budget)

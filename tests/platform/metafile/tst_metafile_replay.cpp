@@ -8,6 +8,7 @@
 #include "fuzz/raster_harness.h"
 #include "metafile_writer.h"
 #include "support/temp_folder.h"
+#include "support/thread_cpu_timer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::test;
@@ -62,8 +63,13 @@ void MetafileReplayTest::keepsItsPromises()
         QVERIFY2(parsed.ok(), qPrintable(parsed.error()));
         QVERIFY(!parsed->truncated);
     }
+    // Four displays, each within the budget and its clock of two seconds: a record that
+    // one Qt call spends seconds on shows here.
+    test::ThreadCpuTimer timer;
+    timer.start();
     const QString broken = fuzz::exerciseMetafile(bytes);
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
+    QVERIFY2(timer.elapsed() < 6000, qPrintable(QStringLiteral("%1 ms of processor time").arg(timer.elapsed())));
 
     const TempFolder folder;
     const QString path = folder.write(QStringLiteral("input"), bytes);
