@@ -352,7 +352,7 @@ bool runJpeg(JpegJob &job)
     const bool piped = job.scaling == JpegScaling::Beside && std::thread::hardware_concurrency() > 1
         && qint64(decoded.width()) * wantedRows.height() >= pipedPixels;
     const qint64 needed = saturatingSum(saturatingSum(fixedBytes, job.resampler->memoryNeeded()),
-        qint64(decoded.width()) * 8 * 2 + (piped ? RowPipe::memoryNeeded(decoded.width(), batch) : 0));
+        qint64(decoded.width()) * 8 * 2 + (piped ? RowPipe::memoryNeeded(decoded.width(), pipedBatch) : 0));
     if (needed > maxDisplayBytes) {
         job.failure = reason::tooMuchMemory(needed);
         return false;
