@@ -432,9 +432,11 @@ std::optional<GdiContext::Cut> GdiContext::cutFor(const QRectF &bounds) const
 {
     const QTransform &toTarget = m_painter.transform();
     Cut cut {keptTarget(), {}};
+    if (within(cut.keep, toTarget.mapRect(bounds)))
+        return std::nullopt; // most shapes: no inverse needed
     bool invertible = false;
     cut.back = toTarget.inverted(&invertible);
-    if (!invertible || within(cut.keep, toTarget.mapRect(bounds)))
+    if (!invertible)
         return std::nullopt;
     return cut;
 }

@@ -13,6 +13,32 @@ namespace lumbrix::metafile {
 
 using namespace gdi;
 
+namespace {
+
+/// How many lines `path` becomes once its curves are flattened where `toPixels` maps it:
+/// each curve a few, more the longer it is. `curves` tells whether it has any.
+qint64 flattenedLines(const QPainterPath &path, const QTransform &toPixels, bool *curves = nullptr)
+{
+    qint64 lines = 0;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element &e = path.elementAt(i);
+        if (e.isCurveTo() && i > 0 && i + 2 < path.elementCount()) {
+            const QPointF a = toPixels.map(QPointF(path.elementAt(i - 1)));
+            const QPointF c1 = toPixels.map(QPointF(e)), b = toPixels.map(QPointF(path.elementAt(i + 2)));
+            const double length = std::hypot(b.x() - a.x(), b.y() - a.y()) + std::hypot(c1.x() - a.x(), c1.y() - a.y());
+            lines += qint64(std::clamp(std::sqrt(std::isfinite(length) ? length : 0.0), 1.0, 512.0));
+            if (curves)
+                *curves = true;
+            i += 2;
+        } else {
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
 bool GdiContext::growPath(qint64 elements)
 {
     if (m_pathDropped)
@@ -467,22 +493,8 @@ QPainterPath GdiContext::clipLines(const QPainterPath &device)
     // (until the stack runs out): a clip, which they combine, is kept as lines, flattened as
     // finely as it is drawn. Each curve becomes a few lines, more the longer it is; where the
     // budget cannot pay for them, the path's bounding box stands in.
-    qint64 lines = 0;
     bool curves = false;
-    for (int i = 0; i < device.elementCount(); ++i) {
-        const QPainterPath::Element &e = device.elementAt(i);
-        if (e.isCurveTo() && i > 0 && i + 2 < device.elementCount()) {
-            const QPointF a = m_deviceToTarget.map(QPointF(device.elementAt(i - 1)));
-            const QPointF c1 = m_deviceToTarget.map(QPointF(e)),
-                          b = m_deviceToTarget.map(QPointF(device.elementAt(i + 2)));
-            const double length = std::hypot(b.x() - a.x(), b.y() - a.y()) + std::hypot(c1.x() - a.x(), c1.y() - a.y());
-            lines += qint64(std::clamp(std::sqrt(std::isfinite(length) ? length : 0.0), 1.0, 512.0));
-            curves = true;
-            i += 2;
-        } else {
-            ++lines;
-        }
-    }
+    const qint64 lines = flattenedLines(device, m_deviceToTarget, &curves);
     if (!curves)
         return device;
     bool invertible = false;
@@ -504,20 +516,8 @@ void GdiContext::flattenPath()
 {
     if (m_path.isEmpty())
         return;
-    // Each curve becomes a few lines, more the longer it is: a path that would grow past
-    // what a bracket may hold is left as it is.
-    qint64 lines = 0;
-    for (int i = 0; i < m_path.elementCount(); ++i) {
-        const QPainterPath::Element &e = m_path.elementAt(i);
-        if (e.isCurveTo() && i > 0 && i + 2 < m_path.elementCount()) {
-            const QPainterPath::Element &a = m_path.elementAt(i - 1), &b = m_path.elementAt(i + 2);
-            const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(e.x - a.x, e.y - a.y);
-            lines += qint64(std::clamp(std::sqrt(std::isfinite(length) ? length : 0.0), 1.0, 512.0));
-            i += 2;
-        } else {
-            ++lines;
-        }
-    }
+    // A path that would grow past what a bracket may hold is left as it is.
+    const qint64 lines = flattenedLines(m_path, QTransform());
     if (lines > maxPathElements || !m_budget.spend(lines * cost::pathElement, lines * cost::elementBytes * 2))
         return;
     QPainterPath flat;
