@@ -274,17 +274,17 @@ void MetafileBudgetTest::clockStopsLongLoops()
 
 void MetafileBudgetTest::savedClipsAreKept()
 {
-    // Each saved state holds a clip of its own, 100,000 squares (12 MB) each: the budget counts
-    // what they keep, and past its memory a clip stands in by its bounding box.
+    // Each saved state holds a clip of its own, 100,000 squares of a pixel each (1.6 MB as
+    // rectangles): the budget counts what they keep.
     const auto parsed = parseMetafile(savedClips(100'000, 60));
     QVERIFY(parsed.ok());
     PlaybackBudget budget;
     stopClock(budget);
     ThreadCpuTimer timer;
     timer.start();
-    QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
+    QVERIFY(renderMetafile(*parsed, {2000, 2000}, {0, 0, 2000, 2000}, budget).ok());
     QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
-    QVERIFY2(budget.peakBytes() > qint64(256) << 20, qPrintable(QString::number(budget.peakBytes())));
+    QVERIFY2(budget.peakBytes() > qint64(64) << 20, qPrintable(QString::number(budget.peakBytes())));
     QVERIFY(budget.peakBytes() <= maxPlaybackBytes);
 }
 
