@@ -2,12 +2,26 @@
 
 #include "platform/picture/decoding.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <time.h>
 
 namespace lumbrix {
+
+namespace {
+
+/// The calling thread's processor time, in milliseconds.
+qint64 threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+} // namespace
 
 /// What passes between the GUI thread and the worker, all of it under `mutex`, so that the
 /// hand-over is plain to ThreadSanitizer as well.
@@ -111,6 +125,7 @@ void AnimationWorker::run()
             shared.frameWanted = false;
         }
         std::optional<Result<AnimationFrame>> frame;
+        const qint64 startedMs = threadCpuMs();
         if (reopen) {
             animation.reset(); // its memory goes before the next takes its own
             if (toOpen) {
@@ -131,6 +146,8 @@ void AnimationWorker::run()
             frame = animation->nextFrame();
         if (!frame)
             continue; // closed
+        if (frame->ok())
+            frame->value().costMs = int(std::min<qint64>(threadCpuMs() - startedMs, 60'000));
         {
             const std::lock_guard lock(shared.mutex);
             if (shared.generation != mine)

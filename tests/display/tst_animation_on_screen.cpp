@@ -2,6 +2,7 @@
 // and for their time, play counts, stopping for another picture, pausing while not seen.
 
 #include "display/animation_player.h"
+#include "platform/picture/crafted_pictures.h"
 #include "platform/picture/gif_fixtures.h"
 #include "widgets/picture_area.h"
 
@@ -63,6 +64,7 @@ class AnimationOnScreenTest : public QObject
 private slots:
     void framesInOrderForTheirTime_data();
     void framesInOrderForTheirTime();
+    void costlyFramesSlowItDown();
     void playsAsOftenAsTheFileSays_data();
     void playsAsOftenAsTheFileSays();
     void stopsForAnotherPicture();
@@ -96,6 +98,23 @@ void AnimationOnScreenTest::framesInOrderForTheirTime()
         f.fakes.clock.advance(1);
         QCOMPARE(f.shown(), colour(step % 3));
     }
+}
+
+void AnimationOnScreenTest::costlyFramesSlowItDown()
+{
+    // Frames of 8192 x 8192 (red and blue by turns) at a delay of 0, taken as 0.1 s: composing
+    // one costs far more than a quarter of that, so each stays four times as long as it took.
+    AnimatedMain f(oneColourGif(8192, 3, 0));
+    QVERIFY(f.waitForPictures());
+    QCOMPARE(f.shown(), QColor(Qt::red));
+    QVERIFY(f.waitForFrame());
+    f.fakes.clock.advance(100); // the first frame's time, as the file gives it
+    QCOMPARE(f.shown(), QColor(Qt::blue));
+    QVERIFY(f.waitForFrame());
+    f.fakes.clock.advance(100);
+    QCOMPARE(f.shown(), QColor(Qt::blue));
+    f.fakes.clock.advance(60'000);
+    QCOMPARE(f.shown(), QColor(Qt::red));
 }
 
 void AnimationOnScreenTest::playsAsOftenAsTheFileSays_data()
