@@ -67,6 +67,15 @@ PlaybackBudget::Kept PlaybackBudget::keep(qint64 bytes)
     });
 }
 
+bool PlaybackBudget::expiredBetweenSteps()
+{
+    constexpr qint64 costlyStep = 1'000'000;
+    if (++m_steps % 8 != 0 && m_work - m_workChecked < costlyStep)
+        return m_stopped;
+    m_workChecked = m_work;
+    return expired();
+}
+
 bool PlaybackBudget::expired()
 {
     if (m_stopped || m_stop.stop_requested())

@@ -64,6 +64,10 @@ public:
     /// True once the time is up, playing was stopped or the display is no longer wanted: long
     /// loops check it as they go. Cheap enough to ask every few microseconds.
     bool expired();
+    /// expired(), asked between two steps of playing: every few steps, and after any step
+    /// that took a millisecond's work or more, so that a costly step is not followed by more
+    /// before the time is looked at.
+    bool expiredBetweenSteps();
     /// Ends playing: nothing more is drawn.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
@@ -85,6 +89,8 @@ private:
     QElapsedTimer m_timer;
     qint64 m_cpuStart = 0; ///< the thread's processor time when playing started, ns
     qint64 m_cpuReadAt = 0; ///< the clock's nanoseconds when it was last read
+    qint64 m_workChecked = 0; ///< the work spent when expiredBetweenSteps() last looked
+    int m_steps = 0;
     int m_milliseconds;
     qint64 m_workLimit;
     qint64 m_byteLimit;
