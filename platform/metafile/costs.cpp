@@ -18,6 +18,11 @@ constexpr qint64 strokedSegment = 2'000;
 /// every edge again for each band: where many edges cross the same rows, that is quadratic.
 constexpr qint64 bandRow = 5;
 constexpr double cellsPerBand = 256;
+/// One step along a row's cells for each edge that crosses the row: the antialiasing
+/// rasterizer keeps a row's cells in a list sorted by column and walks it to place each
+/// crossing, so where thousands of edges cross the rows of a small picture that grows with
+/// the cells a row holds. 3000 polygons of 16,000 edges across 67 rows took 0.5 to 0.7 s each.
+constexpr double cellStep = 16;
 /// One row that one edge crosses, for the rasterizer without antialiasing, which sorts the
 /// edges of every row: its cost grows with the edges that share a row.
 constexpr double sortedRow = 10;
@@ -60,7 +65,8 @@ struct Pass {
         if (!antialiased)
             return rows * (sortedRow + sortedRowPerEdge * rows / height) + area * areaPixel;
         const double bands = 1 + std::min(cells, area) / cellsPerBand;
-        return rows * bandRow * bands + area * areaPixel;
+        const double cellsInRow = std::min(right - left + 1, rows / height);
+        return rows * bandRow * bands + rows * cellsInRow / 2 * cellStep + area * areaPixel;
     }
 };
 
