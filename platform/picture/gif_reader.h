@@ -16,10 +16,10 @@ namespace lumbrix {
 /// The most frames an animation may have; one with more is refused before any is shown.
 inline constexpr int maxGifFrames = 10'000;
 /// What a clear code in a frame's compressed data costs, in decoded pixels: giflib resets its
-/// whole code table at each, as long as decoding some 70 pixels takes (5 million of them took
-/// 1.7 s), so a megabyte of nothing but clear codes would keep it busy for a second without
-/// this count.
-inline constexpr qint64 gifClearCodeWork = 72;
+/// whole code table at each, as long as decoding 70 to 120 pixels takes (5 million of them took
+/// 1.7 s to 4.5 s), so a megabyte of nothing but clear codes would keep it busy for seconds
+/// without this count.
+inline constexpr qint64 gifClearCodeWork = 128;
 /// What a frame costs before its first pixel (setting up its decoder and ours), in pixels.
 inline constexpr qint64 gifFrameSetupWork = 4096;
 /// The most work decoding one frame may take, in pixels decoded (clear codes counted as
