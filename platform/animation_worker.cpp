@@ -30,6 +30,7 @@ struct AnimationWorker::Shared {
     std::condition_variable changed;
     quint64 generation = 0; ///< the animation wanted: a new number at each open and close
     std::optional<std::pair<QString, PicturePlace>> toOpen; ///< what to open for `generation`
+    std::stop_source stop; ///< asked to when `generation` changes: the frame on its way is dropped
     bool frameWanted = false;
     bool stopping = false;
     std::optional<Result<AnimationFrame>> ready; ///< composed for `readyGeneration`
@@ -48,6 +49,7 @@ AnimationWorker::~AnimationWorker()
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
+        m_shared->stop.request_stop();
     }
     m_shared->changed.notify_all();
     if (m_shared->thread.joinable())
@@ -69,6 +71,8 @@ void AnimationWorker::open(const QString &path, const PicturePlace &place)
     {
         const std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
+        m_shared->stop.request_stop();
+        m_shared->stop = std::stop_source();
         m_shared->toOpen.emplace(path, place);
         m_shared->frameWanted = true;
         m_shared->ready.reset();
@@ -93,6 +97,8 @@ void AnimationWorker::close()
     {
         const std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
+        m_shared->stop.request_stop();
+        m_shared->stop = std::stop_source();
         m_shared->toOpen.reset();
         m_shared->frameWanted = false;
         m_shared->ready.reset();
@@ -108,6 +114,7 @@ void AnimationWorker::run()
     std::optional<GifAnimation> animation;
     while (true) {
         std::optional<std::pair<QString, PicturePlace>> toOpen;
+        std::stop_token stop;
         bool reopen = false;
         {
             std::unique_lock lock(shared.mutex);
@@ -120,6 +127,7 @@ void AnimationWorker::run()
                 mine = shared.generation;
                 toOpen = std::move(shared.toOpen);
                 shared.toOpen.reset();
+                stop = shared.stop.get_token();
                 reopen = true;
             }
             shared.frameWanted = false;
@@ -136,6 +144,7 @@ void AnimationWorker::run()
                     frame = Result<AnimationFrame>::failure(reason::damaged());
                 } else {
                     animation.emplace(std::move(opened.value()));
+                    animation->setStopToken(stop);
                     const auto first = animation->nextFrame(); // on screen already
                     if (!first)
                         frame = first;

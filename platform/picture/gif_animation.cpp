@@ -304,6 +304,11 @@ Result<AnimationFrame> GifAnimation::nextFrame()
     return shown;
 }
 
+void GifAnimation::setStopToken(std::stop_token stop)
+{
+    m_state->reader->setStopToken(std::move(stop));
+}
+
 void GifAnimation::restart()
 {
     State &s = *m_state;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 class QIODevice;
 
@@ -66,6 +67,9 @@ public:
     Result<AnimationFrame> nextFrame();
     /// Goes back to before the first frame of the first play.
     void restart();
+    /// Composing stops at the next line once `stop` is asked to; the frame then fails, and
+    /// the animation is to be dropped.
+    void setStopToken(std::stop_token stop);
 
 private:
     struct State;
