@@ -102,9 +102,9 @@ void AnimationOnScreenTest::framesInOrderForTheirTime()
 
 void AnimationOnScreenTest::costlyFramesSlowItDown()
 {
-    // Frames of 8192 x 8192 (red and blue by turns) at a delay of 0, taken as 0.1 s: composing
+    // Frames of 6144 x 6144 (red and blue by turns) at a delay of 0, taken as 0.1 s: composing
     // one costs far more than a quarter of that, so each stays four times as long as it took.
-    AnimatedMain f(oneColourGif(8192, 3, 0));
+    AnimatedMain f(oneColourGif(6144, 3, 0));
     QVERIFY(f.waitForPictures());
     QCOMPARE(f.shown(), QColor(Qt::red));
     QVERIFY(f.waitForFrame());
