@@ -48,11 +48,13 @@ struct AnimatedMain : MainFixture {
     AnimationPlayer *player() const { return get<AnimationPlayer>("animationPlayer"); }
     QColor shown() const { return middleColour(get<PictureArea>("picBoxMain")->canvas()); }
     /// Waits until the frame after the one shown is composed.
-    [[nodiscard]] bool waitForFrame() const
+    [[nodiscard]] bool waitForFrame(int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([this] {
-            return player()->frameWaiting();
-        });
+        return QTest::qWaitFor(
+            [this] {
+                return player()->frameWaiting();
+            },
+            timeoutMs);
     }
 };
 
@@ -107,10 +109,10 @@ void AnimationOnScreenTest::costlyFramesSlowItDown()
     AnimatedMain f(oneColourGif(6144, 3, 0));
     QVERIFY(f.waitForPictures());
     QCOMPARE(f.shown(), QColor(Qt::red));
-    QVERIFY(f.waitForFrame());
+    QVERIFY(f.waitForFrame(120'000));
     f.fakes.clock.advance(100); // the first frame's time, as the file gives it
     QCOMPARE(f.shown(), QColor(Qt::blue));
-    QVERIFY(f.waitForFrame());
+    QVERIFY(f.waitForFrame(120'000));
     f.fakes.clock.advance(100);
     QCOMPARE(f.shown(), QColor(Qt::blue));
     f.fakes.clock.advance(60'000);

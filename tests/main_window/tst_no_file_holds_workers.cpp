@@ -39,7 +39,8 @@ qint64 processCpuMs()
 } // namespace
 
 /// Drawings that cost the workers all they may spend, clicked one after the other, hold back
-/// no picture clicked after them.
+/// no picture clicked after them: given up, they stop, and until they have, the picture is
+/// decoded beside them.
 class NoFileHoldsWorkersTest : public QObject
 {
     Q_OBJECT
@@ -56,33 +57,35 @@ void NoFileHoldsWorkersTest::initTestCase()
 void NoFileHoldsWorkersTest::plainPictureAfterTwoHostileDrawings()
 {
     MainFixture f(false);
-    // A clip of 300 stripes XOR 300 others, which Qt's path clipper took minutes over, and a
-    // drawing that plays until its budget runs out.
+    // A clip of 300 stripes XOR 300 others, which Qt's path clipper took minutes over, and two
+    // drawings that play until their budget runs out.
     f.dir.write(QStringLiteral("a-stripes.emf"), stripedClip(300));
     f.dir.write(QStringLiteral("b-stars.emf"), stars());
-    f.dir.writePicture(QStringLiteral("c-plain.bmp"), {200, 150}, Qt::red, "BMP");
-    f.dir.writePicture(QStringLiteral("d-alone.bmp"), {200, 150}, Qt::green, "BMP");
+    f.dir.write(QStringLiteral("c-stars.emf"), stars());
+    f.dir.writePicture(QStringLiteral("d-plain.bmp"), {200, 150}, Qt::red, "BMP");
+    f.dir.writePicture(QStringLiteral("e-alone.bmp"), {200, 150}, Qt::green, "BMP");
     f.fakes.clock.stoppedAt = 1; // no file ever settles: nothing is decoded ahead
     f.open();
     f.tick("chkFormatWmfEmf");
     f.click("cmdFormatSet");
-    QCOMPARE(f.listed(), (QStringList {"a-stripes.emf", "b-stars.emf", "c-plain.bmp", "d-alone.bmp"}));
+    QCOMPARE(f.listed(), (QStringList {"a-stripes.emf", "b-stars.emf", "c-stars.emf", "d-plain.bmp", "e-alone.bmp"}));
     auto *area = f.get<PictureArea>("picBoxMain");
 
     QElapsedTimer alone;
     alone.start();
-    f.clickFile(3);
+    f.clickFile(4);
     QTRY_COMPARE(middleColour(area->canvas()), QColor(Qt::green));
     const qint64 aloneMs = alone.elapsed();
     QVERIFY(f.waitForPictures());
 
     f.clickFile(0);
     f.clickFile(1);
+    f.clickFile(2);
     const qint64 cpuAtClick = processCpuMs();
     QElapsedTimer took;
     took.start();
-    f.clickFile(2);
-    QCOMPARE(f.panel(2), QStringLiteral("c-plain.bmp"));
+    f.clickFile(3);
+    QCOMPARE(f.panel(2), QStringLiteral("d-plain.bmp"));
     QTRY_COMPARE(middleColour(area->canvas()), QColor(Qt::red));
     const qint64 cpuMs = processCpuMs() - cpuAtClick;
     qInfo("the plain picture came after %lld ms and %lld ms of processor time (alone: %lld ms)",
@@ -94,7 +97,7 @@ void NoFileHoldsWorkersTest::plainPictureAfterTwoHostileDrawings()
     QVERIFY2(cpuMs < 400, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpuMs)));
     QVERIFY(f.waitForPictures());
     QCOMPARE(middleColour(area->canvas()), QColor(Qt::red));
-    QCOMPARE(f.panel(2), QStringLiteral("c-plain.bmp"));
+    QCOMPARE(f.panel(2), QStringLiteral("d-plain.bmp"));
 }
 
 QTEST_MAIN(NoFileHoldsWorkersTest)

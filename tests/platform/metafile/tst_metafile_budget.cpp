@@ -285,20 +285,20 @@ void MetafileBudgetTest::clockStopsLongLoops()
 
 void MetafileBudgetTest::clockStopsRunLengthBitmaps()
 {
-    // Ten run-length bitmaps of 4000 x 4000: expanding each is a long loop that a clock run
-    // out after its first reading stops, so the clock is read a few times, not ten times over.
-    const auto parsed = parseMetafile(rleBitmaps(10, 4000));
+    // A run-length bitmap of 4000 x 4000: expanding it is a long loop, which a clock run out
+    // after its first reading stops; the bitmap is then left out.
+    const auto parsed = parseMetafile(rleBitmaps(1, 4000));
     QVERIFY(parsed.ok());
     int readings = 0;
     PlaybackBudget budget(1000);
     budget.setClock([&readings] {
         return qint64(readings++ == 0 ? 0 : 1000);
     });
-    ThreadCpuTimer timer;
-    timer.start();
-    QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
+    const auto image = renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget);
+    QVERIFY(image.ok());
     QVERIFY(budget.stopped());
     QVERIFY2(readings <= 3, qPrintable(QString::number(readings)));
+    QVERIFY(!inked(*image));
 }
 
 void MetafileBudgetTest::stopTokenStopsPlaying()

@@ -10,7 +10,6 @@
 #include <time.h>
 
 #include "crafted_pictures.h"
-#include "support/large_pictures.h"
 #include "support/temp_folder.h"
 #include "support/thread_cpu_timer.h"
 #include "tests/platform/metafile/metafile_writer.h"
@@ -94,7 +93,8 @@ void DecodingStopsTest::stopsWhereItIs_data()
     QTest::addColumn<QSize>("drawSize");
 
     QTest::newRow("drawing played to its budget") << stars() << QSize(600, 600);
-    QTest::newRow("progressive JPEG of 24 MP") << grainyJpeg({6000, 4000}, QColor(90, 140, 60)) << QSize(600, 400);
+    // 140 scans over 8000 x 8000, at the decoder's budget.
+    QTest::newRow("progressive JPEG of 140 scans") << progressiveEobJpeg(8000, 8000, false, 140) << QSize(600, 600);
     QTest::newRow("GIF of 150 MP") << oneColourGif(12'000, 1) << QSize(600, 600);
 }
 
