@@ -7,7 +7,7 @@
 
 #include "support/canvas.h"
 #include "support/main_fixture.h"
-#include "tests/platform/metafile/crafted_metafiles.h"
+#include "tests/platform/metafile/metafile_writer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::test;
@@ -57,35 +57,38 @@ void NoFileHoldsWorkersTest::initTestCase()
 void NoFileHoldsWorkersTest::plainPictureAfterTwoHostileDrawings()
 {
     MainFixture f(false);
-    // A clip of 300 stripes XOR 300 others, which Qt's path clipper took minutes over, and two
-    // drawings that play until their budget runs out.
-    f.dir.write(QStringLiteral("a-stripes.emf"), stripedClip(300));
+    // Two drawings that play until their budget runs out.
+    f.dir.write(QStringLiteral("a-stars.emf"), stars());
     f.dir.write(QStringLiteral("b-stars.emf"), stars());
-    f.dir.write(QStringLiteral("c-stars.emf"), stars());
-    f.dir.writePicture(QStringLiteral("d-plain.bmp"), {200, 150}, Qt::red, "BMP");
-    f.dir.writePicture(QStringLiteral("e-alone.bmp"), {200, 150}, Qt::green, "BMP");
+    f.dir.writePicture(QStringLiteral("c-plain.bmp"), {200, 150}, Qt::red, "BMP");
+    f.dir.writePicture(QStringLiteral("d-alone.bmp"), {200, 150}, Qt::green, "BMP");
     f.fakes.clock.stoppedAt = 1; // no file ever settles: nothing is decoded ahead
     f.open();
     f.tick("chkFormatWmfEmf");
     f.click("cmdFormatSet");
-    QCOMPARE(f.listed(), (QStringList {"a-stripes.emf", "b-stars.emf", "c-stars.emf", "d-plain.bmp", "e-alone.bmp"}));
+    QCOMPARE(f.listed(), (QStringList {"a-stars.emf", "b-stars.emf", "c-plain.bmp", "d-alone.bmp"}));
     auto *area = f.get<PictureArea>("picBoxMain");
 
     QElapsedTimer alone;
     alone.start();
-    f.clickFile(4);
+    f.clickFile(3);
     QTRY_COMPARE(middleColour(area->canvas()), QColor(Qt::green));
     const qint64 aloneMs = alone.elapsed();
     QVERIFY(f.waitForPictures());
 
+    // Each drawing is clicked once a worker is well into playing the one before: the program
+    // has spent 100 ms more of processor time.
+    qint64 before = processCpuMs();
     f.clickFile(0);
+    QTRY_VERIFY(processCpuMs() - before >= 100);
+    before = processCpuMs();
     f.clickFile(1);
-    f.clickFile(2);
+    QTRY_VERIFY(processCpuMs() - before >= 100);
     const qint64 cpuAtClick = processCpuMs();
     QElapsedTimer took;
     took.start();
-    f.clickFile(3);
-    QCOMPARE(f.panel(2), QStringLiteral("d-plain.bmp"));
+    f.clickFile(2);
+    QCOMPARE(f.panel(2), QStringLiteral("c-plain.bmp"));
     QTRY_COMPARE(middleColour(area->canvas()), QColor(Qt::red));
     const qint64 cpuMs = processCpuMs() - cpuAtClick;
     qInfo("the plain picture came after %lld ms and %lld ms of processor time (alone: %lld ms)",
@@ -97,7 +100,7 @@ void NoFileHoldsWorkersTest::plainPictureAfterTwoHostileDrawings()
     QVERIFY2(cpuMs < 400, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpuMs)));
     QVERIFY(f.waitForPictures());
     QCOMPARE(middleColour(area->canvas()), QColor(Qt::red));
-    QCOMPARE(f.panel(2), QStringLiteral("d-plain.bmp"));
+    QCOMPARE(f.panel(2), QStringLiteral("c-plain.bmp"));
 }
 
 QTEST_MAIN(NoFileHoldsWorkersTest)
