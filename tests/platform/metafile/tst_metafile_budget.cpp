@@ -323,9 +323,9 @@ void MetafileBudgetTest::regionsCombineAsRectangles_data()
 
     // Each of these held a display for seconds to minutes in Qt's path clipper.
     QTest::newRow("300 XOR 300: a checkerboard") << 300 << int(gdi::RgnXor);
-    QTest::newRow("120 AND 120") << 120 << int(gdi::RgnAnd);
-    QTest::newRow("120 OR 120") << 120 << int(gdi::RgnOr);
-    QTest::newRow("120 DIFF 120") << 120 << int(gdi::RgnDiff);
+    QTest::newRow("200 AND 200") << 200 << int(gdi::RgnAnd);
+    QTest::newRow("200 OR 200") << 200 << int(gdi::RgnOr);
+    QTest::newRow("200 DIFF 200") << 200 << int(gdi::RgnDiff);
 }
 
 void MetafileBudgetTest::regionsCombineAsRectangles()
@@ -342,7 +342,7 @@ void MetafileBudgetTest::regionsCombineAsRectangles()
     ThreadCpuTimer timer;
     timer.start();
     const auto image = renderMetafile(*parsed, {1000, 1000}, {0, 0, 1000, 1000}, budget);
-    QVERIFY2(timer.elapsed() < generousMs / 10, qPrintable(took(timer)));
+    QVERIFY2(timer.elapsed() < generousMs * 2 / 5, qPrintable(took(timer)));
     QVERIFY(image.ok());
     QCOMPARE(budget.refusals(), 0);
     const int period = std::max(2, 900 / stripes), side = stripes * period;
