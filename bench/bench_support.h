@@ -93,7 +93,8 @@ int benchSharpness(const QStringList &jpegs, int runs);
 int benchColor(const QStringList &jpegs, int runs);
 /// One display of each crafted metafile, written into `folder`, in a child process stopped past
 /// `limitSeconds` or `capMiB` resident (bench/metafile_bench.cpp).
-int benchCraftedMetafiles(const QString &self, const QString &folder, double limitSeconds, qint64 capMiB);
+int benchCraftedMetafiles(
+    const QString &self, const QString &folder, double limitSeconds, qint64 capMiB, const QString &match = QString());
 /// In the child: one display of `path` after one of `tiny`; prints idle and peak KiB, wall
 /// and CPU ms, whether it was shown.
 int craftedDisplayChild(const QString &path, const QString &tiny);

@@ -1,4 +1,5 @@
-// One display of each crafted metafile (tests/platform/metafile/crafted_metafiles.h), each in a
+// One display of each crafted metafile (tests/platform/metafile/crafted_metafiles.h) and of the
+// crafted pictures that ask the decoders for the most work, each in a
 // fresh child process watched by this one: its wall and CPU time and the peak memory it adds
 // to the idle process. A child that runs past the time limit or the memory cap is stopped,
 // and the figure it reached is reported instead. Linux only: it reads /proc.
@@ -23,6 +24,9 @@
 
 #include "bench/bench_support.h"
 #include "tests/platform/metafile/crafted_metafiles.h"
+#include "tests/platform/picture/crafted_pictures.h"
+#include "tests/platform/picture/gif_fixtures.h"
+#include "tests/support/large_pictures.h"
 
 extern char **environ;
 
@@ -122,12 +126,23 @@ int craftedDisplayChild(const QString &path, const QString &tiny)
     return 0;
 }
 
-int benchCraftedMetafiles(const QString &self, const QString &folder, double limitSeconds, qint64 capMiB)
+int benchCraftedMetafiles(
+    const QString &self, const QString &folder, double limitSeconds, qint64 capMiB, const QString &match)
 {
     QDir dir(folder);
     if (!dir.mkpath(QStringLiteral(".")))
         return 1;
-    const auto files = test::craftedMetafiles();
+    auto files = test::craftedMetafiles();
+    const QByteArray photo = test::grainyJpeg(QSize(2048, 2048), QColor(90, 140, 60));
+    files.push_back({QStringLiteral("jpeg-2048-first-scan-x300.jpg"), test::repeatedFirstScan(photo, 300)});
+    files.push_back({QStringLiteral("jpeg-2048-first-scan-x600.jpg"), test::repeatedFirstScan(photo, 600)});
+    files.push_back({QStringLiteral("gif-1px-5M-clear-codes.gif"), test::gifWithClearCodes(5'000'000)});
+    files.push_back({QStringLiteral("gif-16384px-one-colour.gif"), test::oneColourGif(16384, 1)});
+    files.push_back({QStringLiteral("gif-200-frames-4096px.gif"), test::oneColourGif(4096, 200, 0)});
+    // Only the files whose names hold `match`, when it is given.
+    std::erase_if(files, [&](const test::CraftedMetafile &f) {
+        return !f.name.contains(match);
+    });
     for (const auto &f : files) {
         const QString path = dir.filePath(f.name);
         if (QFileInfo(path).size() == f.bytes.size())

@@ -640,10 +640,11 @@ int benchMetafiles(const QString &photo, int runs)
 
 void usage()
 {
-    std::printf("usage: lumbrix_bench [--runs N] [--quality-only] [--list-folder DIR] [--list-count N] [--metafiles]\n"
-                "                     [--gif] PICTURE...\n"
-                "       lumbrix_bench --crafted DIR [--crafted-limit SECONDS] [--crafted-cap MIB]\n"
-                "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
+    std::printf(
+        "usage: lumbrix_bench [--runs N] [--quality-only] [--list-folder DIR] [--list-count N] [--metafiles]\n"
+        "                     [--gif] PICTURE...\n"
+        "       lumbrix_bench --crafted DIR [--crafted-limit SECONDS] [--crafted-cap MIB] [--crafted-match TEXT]\n"
+        "       lumbrix_bench --list-once DIR   (lists once, for counting system calls)\n");
 }
 
 } // namespace
@@ -678,6 +679,7 @@ int main(int argc, char **argv)
     QString craftedFolder;
     double craftedLimit = 120;
     qint64 craftedCap = 6144;
+    QString craftedMatch;
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--runs") && !args.isEmpty())
@@ -698,6 +700,8 @@ int main(int argc, char **argv)
             craftedLimit = args.takeFirst().toDouble();
         else if (a == QLatin1String("--crafted-cap") && !args.isEmpty())
             craftedCap = args.takeFirst().toLongLong();
+        else if (a == QLatin1String("--crafted-match") && !args.isEmpty())
+            craftedMatch = args.takeFirst();
         else if (a.startsWith(QLatin1String("--"))) {
             usage();
             return 2;
@@ -705,7 +709,7 @@ int main(int argc, char **argv)
             pictures.append(a);
     }
     if (!craftedFolder.isEmpty())
-        return benchCraftedMetafiles(self, craftedFolder, craftedLimit, craftedCap);
+        return benchCraftedMetafiles(self, craftedFolder, craftedLimit, craftedCap, craftedMatch);
     if (pictures.isEmpty() && listFolder.isEmpty() && !metafiles && !gif) {
         usage();
         return 2;

@@ -102,7 +102,7 @@ void AnimationPlayer::showWaitingFrame()
     } else {
         // Composed while this one is on screen, and not before: one frame on its way at most.
         m_worker->composeNext();
-        m_timer->start(frame.delayMs);
+        m_timer->start(shownFrameMs(frame.delayMs, frame.costMs));
     }
     emit frameShown(frame.index);
 }

@@ -2,12 +2,26 @@
 
 #include "platform/picture/decoding.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <time.h>
 
 namespace lumbrix {
+
+namespace {
+
+/// The calling thread's processor time, in milliseconds.
+qint64 threadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+} // namespace
 
 /// What passes between the GUI thread and the worker, all of it under `mutex`, so that the
 /// hand-over is plain to ThreadSanitizer as well.
@@ -16,6 +30,7 @@ struct AnimationWorker::Shared {
     std::condition_variable changed;
     quint64 generation = 0; ///< the animation wanted: a new number at each open and close
     std::optional<std::pair<QString, PicturePlace>> toOpen; ///< what to open for `generation`
+    std::stop_source stop; ///< asked to when `generation` changes: the frame on its way is dropped
     bool frameWanted = false;
     bool stopping = false;
     std::optional<Result<AnimationFrame>> ready; ///< composed for `readyGeneration`
@@ -34,6 +49,7 @@ AnimationWorker::~AnimationWorker()
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->stopping = true;
+        m_shared->stop.request_stop();
     }
     m_shared->changed.notify_all();
     if (m_shared->thread.joinable())
@@ -55,6 +71,8 @@ void AnimationWorker::open(const QString &path, const PicturePlace &place)
     {
         const std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
+        m_shared->stop.request_stop();
+        m_shared->stop = std::stop_source();
         m_shared->toOpen.emplace(path, place);
         m_shared->frameWanted = true;
         m_shared->ready.reset();
@@ -79,6 +97,8 @@ void AnimationWorker::close()
     {
         const std::lock_guard lock(m_shared->mutex);
         ++m_shared->generation;
+        m_shared->stop.request_stop();
+        m_shared->stop = std::stop_source();
         m_shared->toOpen.reset();
         m_shared->frameWanted = false;
         m_shared->ready.reset();
@@ -94,6 +114,7 @@ void AnimationWorker::run()
     std::optional<GifAnimation> animation;
     while (true) {
         std::optional<std::pair<QString, PicturePlace>> toOpen;
+        std::stop_token stop;
         bool reopen = false;
         {
             std::unique_lock lock(shared.mutex);
@@ -106,11 +127,13 @@ void AnimationWorker::run()
                 mine = shared.generation;
                 toOpen = std::move(shared.toOpen);
                 shared.toOpen.reset();
+                stop = shared.stop.get_token();
                 reopen = true;
             }
             shared.frameWanted = false;
         }
         std::optional<Result<AnimationFrame>> frame;
+        const qint64 startedMs = threadCpuMs();
         if (reopen) {
             animation.reset(); // its memory goes before the next takes its own
             if (toOpen) {
@@ -121,6 +144,7 @@ void AnimationWorker::run()
                     frame = Result<AnimationFrame>::failure(reason::damaged());
                 } else {
                     animation.emplace(std::move(opened.value()));
+                    animation->setStopToken(stop);
                     const auto first = animation->nextFrame(); // on screen already
                     if (!first)
                         frame = first;
@@ -131,6 +155,8 @@ void AnimationWorker::run()
             frame = animation->nextFrame();
         if (!frame)
             continue; // closed
+        if (frame->ok())
+            frame->value().costMs = int(std::min<qint64>(threadCpuMs() - startedMs, 60'000));
         {
             const std::lock_guard lock(shared.mutex);
             if (shared.generation != mine)

@@ -1,13 +1,14 @@
 #include "platform/picture_loader.h"
 
 #include "platform/clock.h"
+#include "platform/picture/decoding.h"
 #include "platform/picture_service.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace {
 /// Two pictures decoded at once at most: a load that supersedes a slow one starts at once
 /// beside it rather than waiting for it, and memory holds no more than two decodes.
 constexpr int maxWorkers = 2;
+/// Work no longer wanted stops within milliseconds, wherever it is, but until it has stopped
+/// its thread is busy: up to this many threads in all run the wanted loads beside it, so that
+/// a newer load never waits behind abandoned work. Two more threads, and at most two more
+/// decodes in memory for the few milliseconds they take to stop; past that, loads wait.
+constexpr int maxThreads = maxWorkers + 2;
 
 /// What a job found out, handed from its worker to the GUI thread.
 struct Outcome {
@@ -35,12 +41,13 @@ bool settled(const FileStamp &stamp, qint64 startedAt, qint64 settleNs)
 
 /// The work of one job, on whichever thread runs it: the kept picture if the file is still
 /// the one it came from, else the file opened, measured, placed and decoded. Work ahead is
-/// not done for a file that has not settled, and a dropped job stops before decoding.
+/// not done for a file that has not settled, and a job no longer wanted stops wherever it is,
+/// its picture, partly decoded, thrown away.
 Outcome work(const QString &path,
     const PicturePlacer &place,
     const std::optional<KeptPicture> &kept,
     bool ahead,
-    const std::atomic_bool &dropped,
+    const std::stop_token &stop,
     const Clock &clock,
     qint64 settleNs)
 {
@@ -57,7 +64,7 @@ Outcome work(const QString &path,
         return out;
     }
     out.staleKept = kept.has_value();
-    if (ahead && !settled(out.stamp, startedAt, settleNs))
+    if (stop.stop_requested() || (ahead && !settled(out.stamp, startedAt, settleNs)))
         return out;
 
     PictureFile file;
@@ -68,9 +75,13 @@ Outcome work(const QString &path,
     }
     out.picture.natural = file.naturalSize();
     out.picture.place = place(*out.picture.natural);
-    if (dropped.load() || out.picture.place.drawSize.isEmpty())
+    if (stop.stop_requested() || out.picture.place.drawSize.isEmpty())
         return out;
-    const auto image = file.render(out.picture.place.drawSize, out.picture.place.visible);
+    const auto image = file.render(out.picture.place.drawSize, out.picture.place.visible, stop);
+    if (stop.stop_requested()) {
+        out.picture.error = reason::stopped();
+        return out;
+    }
     if (!image) {
         out.picture.error = image.error();
         return out;
@@ -97,7 +108,7 @@ struct PictureLoader::Job {
     std::function<void(const LoadedPicture &)> done;
 
     // Shared with the worker.
-    std::atomic_bool dropped {false};
+    std::stop_source stop; ///< asked to once the job is no longer wanted
     std::mutex mutex; ///< guards `outcome`: the hand-over from the worker
     std::condition_variable ended;
     std::optional<Outcome> outcome;
@@ -125,7 +136,7 @@ PictureLoader::PictureLoader(const Clock &clock, qint64 settleNs, QObject *paren
 PictureLoader::~PictureLoader()
 {
     for (const auto &job : m_running)
-        job->dropped.store(true);
+        job->stop.request_stop();
     {
         const std::lock_guard lock(m_workers->mutex);
         m_workers->stopping = true;
@@ -151,7 +162,8 @@ void PictureLoader::workerLoop()
             job = m_workers->toStart.front();
             m_workers->toStart.pop_front();
         }
-        Outcome outcome = work(job->path, job->place, job->kept, job->ahead, job->dropped, m_clock, m_settleNs);
+        Outcome outcome
+            = work(job->path, job->place, job->kept, job->ahead, job->stop.get_token(), m_clock, m_settleNs);
         {
             const std::lock_guard lock(job->mutex);
             job->outcome = std::move(outcome);
@@ -220,7 +232,7 @@ void PictureLoader::supersede(QObject *owner)
     for (const auto &job : m_running) {
         if (job->owner == owner) {
             job->owner = nullptr;
-            job->dropped.store(true);
+            job->stop.request_stop();
         }
     }
 }
@@ -238,7 +250,7 @@ void PictureLoader::decodeAhead(const QList<AheadRequest> &requests)
             return r.path == job->path;
         });
         if (job->ahead && !wanted)
-            job->dropped.store(true);
+            job->stop.request_stop();
     }
     for (const AheadRequest &request : requests) {
         if (pathBusy(request.path))
@@ -267,14 +279,23 @@ bool PictureLoader::isIdle() const
 
 bool PictureLoader::pathBusy(const QString &path) const
 {
+    // Work that is stopping gives nothing to wait for.
     return std::any_of(m_running.begin(), m_running.end(), [&](const std::shared_ptr<Job> &job) {
-        return job->path == path;
+        return job->path == path && !job->stop.stop_requested();
     });
+}
+
+int PictureLoader::wanted() const
+{
+    return int(std::count_if(m_running.begin(), m_running.end(), [](const std::shared_ptr<Job> &job) {
+        return !job->stop.stop_requested();
+    }));
 }
 
 void PictureLoader::schedule()
 {
-    while (int(m_running.size()) < maxWorkers) {
+    // Jobs that are stopping do not hold back wanted ones, up to the cap on threads.
+    while (wanted() < maxWorkers && int(m_running.size()) < maxThreads) {
         // A load whose picture a worker is decoding already waits for that, and then finds it
         // kept rather than decoding it a second time.
         const auto load = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const std::shared_ptr<Job> &job) {
@@ -304,7 +325,7 @@ void PictureLoader::start(const std::shared_ptr<Job> &job)
         const std::lock_guard lock(m_workers->mutex);
         m_workers->toStart.push_back(job);
         // The workers are made when first needed, and stay.
-        if (m_workers->threads.size() < std::size_t(maxWorkers) && m_workers->threads.size() < m_running.size()) {
+        if (m_workers->threads.size() < std::size_t(maxThreads) && m_workers->threads.size() < m_running.size()) {
             m_workers->threads.emplace_back([this] {
                 workerLoop();
             });
@@ -318,7 +339,7 @@ void PictureLoader::runHere(const std::shared_ptr<Job> &job)
     // The picture being decoded ahead on the worker is waited for, as it ends sooner than a
     // decode started now.
     const auto ahead = std::find_if(m_running.begin(), m_running.end(), [&](const std::shared_ptr<Job> &r) {
-        return r->path == job->path;
+        return r->path == job->path && !r->stop.stop_requested();
     });
     if (ahead != m_running.end()) {
         const auto running = *ahead;
@@ -331,7 +352,7 @@ void PictureLoader::runHere(const std::shared_ptr<Job> &job)
         finished(running);
     }
     job->kept = m_kept.find(job->path, job->place);
-    job->outcome = work(job->path, job->place, job->kept, false, job->dropped, m_clock, m_settleNs);
+    job->outcome = work(job->path, job->place, job->kept, false, job->stop.get_token(), m_clock, m_settleNs);
     m_running.push_back(job);
     finished(job);
 }

@@ -45,8 +45,10 @@ struct AheadRequest {
 /// started, is never done. A burst of loads therefore decodes only the last one asked for (and
 /// those already on a worker). Loads start as soon as a worker is free; decoding ahead, the
 /// same job without an owner, starts only when no load is waiting or running, one at a time,
-/// and work ahead for pictures no longer likely is dropped. At most two pictures are decoded
-/// at once.
+/// and work ahead for pictures no longer likely is dropped. At most two wanted pictures are
+/// decoded at once. Work no longer wanted is asked to stop and does within milliseconds,
+/// wherever it is; until it has, wanted loads run beside it on threads of their own (two
+/// more at most), so that no file can hold the workers.
 ///
 /// A picture decoded before is used only for the same file, drawn size and visible part, and
 /// only while the file's stamp is still the one it was decoded from. File times are coarse on
@@ -105,6 +107,8 @@ private:
     void ownerDestroyed(QObject *owner);
     void supersede(QObject *owner);
     bool pathBusy(const QString &path) const;
+    /// How many jobs on the workers are still wanted.
+    int wanted() const;
     void reportIfIdle();
 
     const Clock &m_clock;

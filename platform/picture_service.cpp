@@ -51,8 +51,8 @@ struct Codec {
     /// service's limits afterwards; a drawing gives the physical size it records.
     Status (*measure)(Opened &picture);
     /// Decodes the part `visible` of the picture drawn at `drawSize`, both in its stored
-    /// orientation.
-    Result<QImage> (*render)(Opened &picture, QSize drawSize, QRect visible);
+    /// orientation, until `stop` is asked to.
+    Result<QImage> (*render)(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop);
 };
 
 Status fromInfo(Opened &picture, Result<PictureInfo> info)
@@ -81,12 +81,13 @@ Status measureBmp(Opened &picture)
     return Status::success();
 }
 
-Result<QImage> renderBmp(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderBmp(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
     BmpLayout &layout = picture.bmp;
     if (layout.alpha)
         layout.alpha = anyAlphaSet(picture.file, layout);
     Resampler resampler(picture.info.storedSize, drawSize, visible, layout.alpha);
+    resampler.setStopToken(stop);
     const qint64 needed = saturatingSum(picture.info.fixedBytes, resampler.memoryNeeded());
     if (needed > maxDisplayBytes)
         return Result<QImage>::failure(reason::tooMuchMemory(needed));
@@ -112,9 +113,9 @@ Status measureJpeg(Opened &picture)
     return fromInfo(picture, readJpegInfo(picture.file));
 }
 
-Result<QImage> renderJpegPicture(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderJpegPicture(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
-    return renderJpeg(picture.file, picture.info, drawSize, visible);
+    return renderJpeg(picture.file, picture.info, drawSize, visible, minFinalReduction, JpegScaling::Beside, stop);
 }
 
 // ---- GIF, through giflib a line at a time ----
@@ -129,9 +130,9 @@ Status measureGif(Opened &picture)
     return fromInfo(picture, readGifInfo(picture.file));
 }
 
-Result<QImage> renderGifPicture(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderGifPicture(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
-    return renderGif(picture.file, picture.info, drawSize, visible, &picture.frameMs);
+    return renderGif(picture.file, picture.info, drawSize, visible, &picture.frameMs, stop);
 }
 
 // ---- PNG (named as one of the listed formats), through Qt's reader ----
@@ -146,12 +147,12 @@ Status measurePng(Opened &picture)
     return fromInfo(picture, readPngInfo(picture.file));
 }
 
-Result<QImage> renderPng(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderPng(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
     const auto image = decodeWithQt(picture.file, "png", picture.info.storedSize);
     if (!image)
         return image;
-    auto shown = resampleImage(*image, drawSize, visible, picture.info.fixedBytes);
+    auto shown = resampleImage(*image, drawSize, visible, picture.info.fixedBytes, stop);
     if (shown)
         imageColorTransform(*image).convert(shown.value());
     return shown;
@@ -176,12 +177,12 @@ Status measureIcon(Opened &picture)
     return Status::success();
 }
 
-Result<QImage> renderIcon(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderIcon(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
     const auto image = decodeIconEntry(picture.file, picture.icon);
     if (!image)
         return image;
-    return resampleImage(*image, drawSize, visible, picture.info.fixedBytes);
+    return resampleImage(*image, drawSize, visible, picture.info.fixedBytes, stop);
 }
 
 // ---- WMF and EMF drawings ----
@@ -204,9 +205,11 @@ Status measureMetafile(Opened &picture)
     return Status::success();
 }
 
-Result<QImage> renderMetafilePicture(Opened &picture, QSize drawSize, QRect visible)
+Result<QImage> renderMetafilePicture(Opened &picture, QSize drawSize, QRect visible, const std::stop_token &stop)
 {
-    return metafile::renderMetafile(*picture.metafile, drawSize, visible);
+    metafile::PlaybackBudget budget;
+    budget.setStopToken(stop);
+    return metafile::renderMetafile(*picture.metafile, drawSize, visible, budget);
 }
 
 /// The formats, in the order their first bytes are tried.
@@ -294,7 +297,7 @@ QSize PictureFile::naturalSize() const
     return QSize(pixelsToHiMetric(upright.width()), pixelsToHiMetric(upright.height()));
 }
 
-Result<QImage> PictureFile::render(QSize drawSize, QRect visible)
+Result<QImage> PictureFile::render(QSize drawSize, QRect visible, std::stop_token stop)
 {
     Q_ASSERT(m_opened);
     m_opened->frameMs = 0;
@@ -303,7 +306,7 @@ Result<QImage> PictureFile::render(QSize drawSize, QRect visible)
         return QImage();
     const int orientation = m_opened->info.orientation;
     return m_opened->codec->render(
-        *m_opened, storedSize(drawSize, orientation), storedRect(part, drawSize, orientation));
+        *m_opened, storedSize(drawSize, orientation), storedRect(part, drawSize, orientation), stop);
 }
 
 int PictureFile::frameMs() const

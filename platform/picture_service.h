@@ -7,6 +7,7 @@
 #include <QSize>
 
 #include <memory>
+#include <stop_token>
 
 namespace lumbrix {
 
@@ -41,7 +42,9 @@ public:
     /// none of it is visible. Decoding happens once, at about the drawn size and only where it
     /// shows, so a huge photo never exists in memory at full size. A truncated file shows what
     /// it holds and the rest in mid grey. Only after a successful open().
-    Result<QImage> render(QSize drawSize, QRect visible);
+    /// Once `stop` is asked to, decoding stops within a few milliseconds wherever it is, and
+    /// what it gives is to be thrown away: the picture is no longer wanted.
+    Result<QImage> render(QSize drawSize, QRect visible, std::stop_token stop = {});
     /// After render(): for an animation (a GIF of more than one frame), how long the frame
     /// drawn stays before the next, in milliseconds; 0 for a picture that does not change.
     int frameMs() const;

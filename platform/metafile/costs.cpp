@@ -18,6 +18,11 @@ constexpr qint64 strokedSegment = 2'000;
 /// every edge again for each band: where many edges cross the same rows, that is quadratic.
 constexpr qint64 bandRow = 5;
 constexpr double cellsPerBand = 256;
+/// One step along a row's cells for each steep edge that crosses the row: the antialiasing
+/// rasterizer keeps a row's cells in a list sorted by column and walks it to place each
+/// crossing, so where thousands of steep edges cross the rows of a small picture that grows
+/// with the cells a row holds. 3000 polygons of 16,000 edges across 67 rows took 0.5 to 0.7 s each.
+constexpr double cellStep = 16;
 /// One row that one edge crosses, for the rasterizer without antialiasing, which sorts the
 /// edges of every row: its cost grows with the edges that share a row.
 constexpr double sortedRow = 10;
@@ -51,7 +56,9 @@ struct Pass {
         left = std::min(left, l), right = std::max(right, rt);
         top = std::min(top, t), bottom = std::max(bottom, b);
     }
-    double work(bool antialiased) const
+    /// `crossings`: whether steep edges' crossings are placed along each row's cells (a
+    /// fill's edges; a wide pen's outline, whose edges go along the path, hardly scatters).
+    double work(bool antialiased, bool crossings) const
     {
         if (rows <= 0)
             return 0;
@@ -60,7 +67,11 @@ struct Pass {
         if (!antialiased)
             return rows * (sortedRow + sortedRowPerEdge * rows / height) + area * areaPixel;
         const double bands = 1 + std::min(cells, area) / cellsPerBand;
-        return rows * bandRow * bands + area * areaPixel;
+        // Steep edges, each a cell or two to a row, scatter their crossings along the rows;
+        // shallow ones walk along a row from cell to cell.
+        const double cellsInRow
+            = std::min(right - left + 1, rows / height) * std::min(1.0, rows / std::max(cells, 1.0));
+        return rows * bandRow * bands + (crossings ? rows * cellsInRow / 2 * cellStep : 0) + area * areaPixel;
     }
 };
 
@@ -119,8 +130,8 @@ public:
     qint64 work() const
     {
         const double perEdge = m_ink.pen > 1 ? strokedSegment : edgeSetup;
-        const double w = drawCall + m_edges * perEdge + m_fill.work(m_ink.antialiased)
-            + m_outline.work(m_ink.antialiased) + m_thinPixels * thinPixel + m_dashes * dashWork
+        const double w = drawCall + m_edges * perEdge + m_fill.work(m_ink.antialiased, true)
+            + m_outline.work(m_ink.antialiased, false) + m_thinPixels * thinPixel + m_dashes * dashWork
             + (m_outlineReach + m_dashes * m_ink.pen) * outlinePixel;
         return qint64(std::min(w, 1e18));
     }

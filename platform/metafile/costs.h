@@ -46,6 +46,8 @@ inline constexpr qint64 placedGlyph = 60;
 inline constexpr qint64 shadedTriangle = 1'000;
 /// One pixel of a hatch tile, made each time a hatched brush paints.
 inline constexpr qint64 hatchPixel = 3;
+/// One row of one rectangle of a clipping region, walked by a call drawn through it.
+inline constexpr qint64 clippedRow = 2;
 /// One target pixel filled.
 inline constexpr qint64 areaPixel = 1;
 

@@ -121,8 +121,9 @@ bool runLength(const DibHeader &h)
     return h.compression == 1 || h.compression == 2;
 }
 
-/// Expands RLE4 or RLE8 data into one palette index per byte, rows bottom-up as stored.
-bool expandRle(const DibHeader &h, const uchar *bits, qint64 size, std::vector<uchar> &indexes)
+/// Expands RLE4 or RLE8 data into one palette index per byte, rows bottom-up as stored; false
+/// when `budget` expires on the way.
+bool expandRle(const DibHeader &h, const uchar *bits, qint64 size, std::vector<uchar> &indexes, PlaybackBudget *budget)
 {
     const int width = h.width, height = std::abs(h.height);
     indexes.assign(size_t(width) * size_t(height), 0);
@@ -144,7 +145,8 @@ bool expandRle(const DibHeader &h, const uchar *bits, qint64 size, std::vector<u
         }
         if (value == 0) {
             x = 0;
-            ++y;
+            if (++y % 64 == 0 && budget && budget->expired())
+                return false;
         } else if (value == 1) {
             break;
         } else if (value == 2) {
@@ -153,6 +155,8 @@ bool expandRle(const DibHeader &h, const uchar *bits, qint64 size, std::vector<u
             x += bits[i];
             y += bits[i + 1];
             i += 2;
+            if (budget && budget->expired())
+                return false;
         } else {
             const qint64 bytes = four ? (value + 1) / 2 : value;
             if (bytes > size - i)
@@ -241,8 +245,11 @@ Dib decodeDib(
         if (image.isNull())
             return Dib();
         std::vector<uchar> indexes;
-        expandRle(h, bits, bitsSize, indexes);
+        if (!expandRle(h, bits, bitsSize, indexes, budget))
+            return Dib();
         for (int y = 0; y < height; ++y) {
+            if (budget && y % 64 == 63 && budget->expired())
+                return Dib();
             auto *out = reinterpret_cast<QRgb *>(image.scanLine(height - 1 - y));
             for (int x = 0; x < width; ++x)
                 out[x] = color(indexes[size_t(y) * size_t(width) + size_t(x)]);

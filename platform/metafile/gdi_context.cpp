@@ -33,6 +33,7 @@ GdiContext::GdiContext(QPainter &painter, const Metafile &mf, const QRectF &targ
         m_visibleDevice = m_visibleTarget;
     }
     m_s.mapping = Mapping(mf.unitsPerMm, m_deviceToTarget);
+    m_s.clip = ClipState(m_deviceToTarget);
     if (mf.kind == Kind::Wmf) {
         // A WMF is played as into a device whose units are the file's own: its window is
         // mapped onto the frame until the records set a mapping of their own.

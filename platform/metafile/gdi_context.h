@@ -341,6 +341,9 @@ private:
     qint64 m_pathElements = 0;
     bool m_pathDropped = false;
     bool m_clipDirty = true;
+    /// What clipping one drawing call to the current region costs the rasterizer: it walks the
+    /// region's rectangles on every row the call covers.
+    qint64 m_clipWork = 0;
     /// A font at one size, with the glyphs and advances of the ASCII characters looked up
     /// once: most text in metafiles is made of them.
     struct SizedFont {

@@ -290,9 +290,26 @@ void GdiContext::applyClip()
     if (!m_clipDirty)
         return;
     m_clipDirty = false;
+    m_clipWork = 0;
     const ClipState::Area area = m_s.clip.area(m_budget);
     if (std::holds_alternative<std::monostate>(area)) {
         m_painter.setClipping(false);
+        return;
+    }
+    if (const auto *region = std::get_if<QRegion>(&area)) {
+        // Regions are in target pixels already; each of their rectangles, row by row, is
+        // walked again by every call drawn through them.
+        setPainterTransform(QTransform());
+        qint64 rows = 0;
+        const QRect visible = m_visibleTarget.toAlignedRect();
+        for (const QRect &r : *region)
+            rows += std::max(0, std::min(r.bottom(), visible.bottom()) - std::max(r.top(), visible.top()) + 1);
+        if (m_budget.spend(region->rectCount() * cost::point)) {
+            m_clipWork = rows * cost::clippedRow;
+            m_painter.setClipRegion(*region);
+        } else {
+            m_painter.setClipRect(region->boundingRect());
+        }
         return;
     }
     setPainterTransform(m_deviceToTarget);
@@ -333,6 +350,8 @@ bool GdiContext::prepare(bool stroke, bool fill, const QTransform &transform, co
     if (rop == R2Nop)
         return false;
     applyClip();
+    if (!m_budget.spend(m_clipWork))
+        return false;
     setPainterTransform(painterTransform ? *painterTransform : transform);
     // A hatched brush makes its tile each time it paints, up to 256 pixels a side.
     if (fill && m_s.brush.style == BsHatched) {

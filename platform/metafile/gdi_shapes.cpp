@@ -531,11 +531,13 @@ void GdiContext::widenPath()
 {
     if (m_path.isEmpty())
         return;
-    // Widening makes several elements of each: a path that would grow past what a bracket
-    // may hold, or that the budget cannot pay for, is left as it is.
-    const qint64 elements = m_path.elementCount();
-    const qint64 widened = elements * cost::widenedGrowth;
-    if (widened > maxPathElements || !m_budget.spend(elements * cost::widenedElement, widened * cost::elementBytes * 2))
+    // Widening flattens the path's curves where it lies, in device units, and makes several
+    // elements of each line: a path that would grow past what a bracket may hold, or that the
+    // budget cannot pay for, is left as it is. A curve magnified a hundred thousand times
+    // becomes hundreds of lines.
+    const qint64 lines = flattenedLines(m_path, QTransform());
+    const qint64 widened = lines * cost::widenedGrowth;
+    if (widened > maxPathElements || !m_budget.spend(lines * cost::widenedElement, widened * cost::elementBytes * 2))
         return;
     QPainterPathStroker stroker;
     stroker.setWidth(std::max(1.0, std::min(m_s.pen.width * std::sqrt(std::abs(page().determinant())), 1e6)));

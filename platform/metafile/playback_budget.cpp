@@ -1,8 +1,25 @@
 #include "platform/metafile/playback_budget.h"
 
 #include <algorithm>
+#include <time.h>
 
 namespace lumbrix::metafile {
+
+namespace {
+
+/// The calling thread's processor time, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+/// How often the thread's processor time is read: reading it is a system call, where the
+/// clock is read in user space.
+constexpr qint64 cpuReadEveryNs = 2'000'000;
+
+} // namespace
 
 PlaybackBudget::PlaybackBudget(int milliseconds, qint64 work, qint64 bytes)
     : m_milliseconds(milliseconds)
@@ -10,6 +27,7 @@ PlaybackBudget::PlaybackBudget(int milliseconds, qint64 work, qint64 bytes)
     , m_byteLimit(bytes)
 {
     m_timer.start();
+    m_cpuStart = threadCpuNs();
 }
 
 bool PlaybackBudget::spend(qint64 work, qint64 bytes)
@@ -49,13 +67,28 @@ PlaybackBudget::Kept PlaybackBudget::keep(qint64 bytes)
     });
 }
 
+bool PlaybackBudget::expiredBetweenSteps()
+{
+    constexpr qint64 costlyStep = 1'000'000;
+    if (++m_steps % 8 != 0 && m_work - m_workChecked < costlyStep)
+        return m_stopped;
+    m_workChecked = m_work;
+    return expired();
+}
+
 bool PlaybackBudget::expired()
 {
-    if (m_stopped)
-        return true;
-    const qint64 elapsed = m_elapsed ? m_elapsed() : m_timer.elapsed();
-    m_stopped = elapsed >= m_milliseconds;
-    return m_stopped;
+    if (m_stopped || m_stop.stop_requested())
+        return m_stopped = true;
+    if (m_elapsed)
+        return m_stopped = m_elapsed() >= m_milliseconds;
+    const qint64 wallNs = m_timer.nsecsElapsed();
+    if (wallNs >= qint64(maxPlaybackWallMilliseconds) * 1'000'000)
+        return m_stopped = true;
+    if (wallNs - m_cpuReadAt < cpuReadEveryNs)
+        return false;
+    m_cpuReadAt = wallNs;
+    return m_stopped = threadCpuNs() - m_cpuStart >= qint64(m_milliseconds) * 1'000'000;
 }
 
 } // namespace lumbrix::metafile

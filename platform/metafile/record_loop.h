@@ -15,9 +15,8 @@ template<typename Player> [[nodiscard]] Playback playRecords(const Metafile &mf,
 {
     Playback playback;
     playback.truncated = mf.truncated;
-    int n = 0;
     for (const Record &record : mf.records()) {
-        if ((++n % 8 == 0 && budget.expired()) || budget.stopped() || !budget.spend(cost::record)) {
+        if (budget.expiredBetweenSteps() || !budget.spend(cost::record)) {
             budget.stop();
             playback.stopped = true;
             break;

@@ -297,6 +297,8 @@ Status decodePlain(QIODevice &device, const BmpLayout &layout, RowSink &sink, QR
     QByteArray bytes(lastByte - firstByte, Qt::Uninitialized);
     std::vector<QRgb> row(size_t(wanted.width()));
     for (int stored = from; stored <= to; ++stored) {
+        if (sink.stopRequested())
+            return Status::failure(reason::stopped());
         if (!device.seek(layout.dataOffset + stored * layout.stride + firstByte)
             || device.read(bytes.data(), bytes.size()) != bytes.size())
             break;
@@ -397,6 +399,8 @@ Status decodeRle(QIODevice &device, const BmpLayout &layout, RowSink &sink, QRec
     // Returns where the data ends, early or at the end of the picture.
     const auto decode = [&] {
         while (stored < h) {
+            if (sink.stopRequested())
+                return;
             const int count = in.next();
             const int value = in.next();
             if (value < 0)

@@ -12,6 +12,7 @@
 #include <climits>
 #include <limits>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace lumbrix {
@@ -33,6 +34,10 @@ inline constexpr qint64 maxDecodeWork = 256'000'000;
 /// allocating, clearing and at last converting one block of them costs, in block visits
 /// (measured on progressive photos and crafted files by the benchmark).
 inline constexpr qint64 coefficientBlockWork = 100;
+/// A scan of the DC coefficients decodes a symbol for every block, where a scan of AC
+/// coefficients may pass a run of blocks in one: a DC scan's visit costs this many visits (a
+/// 2048 x 2048 file of 300 such scans took 1.4 s).
+inline constexpr qint64 dcScanBlockWork = 10;
 /// The one colour in which a truncated picture shows the part its file no longer holds
 /// (mid grey, the colour a JPEG decoder gives its own missing blocks).
 inline constexpr QRgb missingPixelColor = 0xff808080;
@@ -109,6 +114,11 @@ inline QString outOfMemory()
 {
     return QStringLiteral("There is not enough memory to show this picture.");
 }
+/// A decode stopped because the picture is no longer wanted; nobody sees it.
+inline QString stopped()
+{
+    return QStringLiteral("Showing this picture was given up.");
+}
 } // namespace reason
 
 /// A run of pixels in a row, from column `start` up to the next run's start (the last one
@@ -123,11 +133,16 @@ struct PixelRun {
     bool solid() const { return color == oddColor; }
 };
 
-/// Where a decoder delivers its pixels, one row at a time, in any row order.
+/// Where a decoder delivers its pixels, one row at a time, in any row order. Decoders ask it
+/// in their long loops whether the picture is still wanted, and stop when it is not.
 class RowSink
 {
 public:
     virtual ~RowSink() = default;
+    /// The rows are no longer wanted once `stop` is asked to.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
+    bool stopRequested() const { return m_stop.stop_requested(); }
+    const std::stop_token &stopToken() const { return m_stop; }
     /// The rows and columns the sink uses; a decoder may leave out everything else.
     virtual QRect wantedArea() const = 0;
     /// Row `y`, non-premultiplied ARGB: `pixels[i]` is column `x0 + i`, and the run covers
@@ -157,6 +172,9 @@ public:
         }
         addRows(firstY, lastY, row.data(), wanted.left());
     }
+
+private:
+    std::stop_token m_stop;
 };
 
 /// Refuses sizes no decoder should attempt: empty, a side longer than maxPictureSide, or

@@ -24,6 +24,14 @@ inline QRgb scaled(QRgb pixel, int factor)
 
 } // namespace
 
+int shownFrameMs(int delayMs, int costMs)
+{
+    // The next frame is composed while this one is shown: four times its cost leaves the
+    // thread idle three quarters of the time.
+    constexpr int share = 4;
+    return std::max(delayMs, costMs * share);
+}
+
 int animationDelayMs(int hundredths)
 {
     return (hundredths <= 1 ? 10 : hundredths) * 10;
@@ -294,6 +302,11 @@ Result<AnimationFrame> GifAnimation::nextFrame()
         s.lastFrame = shown;
     }
     return shown;
+}
+
+void GifAnimation::setStopToken(std::stop_token stop)
+{
+    m_state->reader->setStopToken(std::move(stop));
 }
 
 void GifAnimation::restart()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <stop_token>
 
 class QIODevice;
 
@@ -19,7 +20,13 @@ struct AnimationFrame {
     int delayMs = 0; ///< how long it stays before the next frame: 10 ms a hundredth, 100 ms for 0 or 1
     int index = 0; ///< which of the file's frames it is, from 0
     bool last = false; ///< the animation ends on it (it plays once, or its last loop is done)
+    int costMs = 0; ///< the processor time composing it took, when whoever composed it counted
 };
+
+/// How long a frame that stays `delayMs` and took `costMs` of processor time to compose is
+/// shown: an animation whose frames cost more than their time slows down, so that playing it
+/// takes at most a quarter of a core on average rather than all of one.
+int shownFrameMs(int delayMs, int costMs);
 
 /// How long a frame stored with a delay of `hundredths` stays: delays of 0 and 1, which
 /// browsers also stretch, as 10.
@@ -60,6 +67,9 @@ public:
     Result<AnimationFrame> nextFrame();
     /// Goes back to before the first frame of the first play.
     void restart();
+    /// Composing stops at the next line once `stop` is asked to; the frame then fails, and
+    /// the animation is to be dropped.
+    void setStopToken(std::stop_token stop);
 
 private:
     struct State;

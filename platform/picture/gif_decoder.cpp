@@ -34,11 +34,17 @@ Result<PictureInfo> readGifInfo(QIODevice &device)
     return info;
 }
 
-Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, int *frameMs)
+Result<QImage> renderGif(QIODevice &device,
+    const PictureInfo &info,
+    QSize drawSize,
+    QRect visible,
+    int *frameMs,
+    const std::stop_token &stop)
 {
     if (frameMs)
         *frameMs = 0;
     GifReader reader(device);
+    reader.setStopToken(stop);
     const Status opened = reader.open();
     if (!opened)
         return Result<QImage>::failure(opened.error());
@@ -54,7 +60,7 @@ Result<QImage> renderGif(QIODevice &device, const PictureInfo &info, QSize drawS
     bool nothingDecoded = false;
     auto image = resampleGifFrame(
         reader, frame, *canvas, drawSize, visible, false, 0xff000000, info.fixedBytes, &nothingDecoded);
-    if (image && nothingDecoded)
+    if ((image && nothingDecoded) || stop.stop_requested())
         return Result<QImage>::failure(reader.failure());
     // Whether the picture changes: another image after the first, whose data is skipped
     // (nothing is left of it once it was drawn whole).

@@ -17,8 +17,12 @@ Result<PictureInfo> readGifInfo(QIODevice &device);
 /// like the picture area. A file cut short shows what it holds, the rest in grey; an
 /// interlaced one shows the rows it holds stretched over the rows still missing below them.
 /// `frameMs`, when given, learns how long the first frame stays before the next (an animated
-/// GIF), or 0 when no other frame follows it.
-Result<QImage> renderGif(
-    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, int *frameMs = nullptr);
+/// GIF), or 0 when no other frame follows it. Decoding stops once `stop` is asked to.
+Result<QImage> renderGif(QIODevice &device,
+    const PictureInfo &info,
+    QSize drawSize,
+    QRect visible,
+    int *frameMs = nullptr,
+    const std::stop_token &stop = {});
 
 } // namespace lumbrix

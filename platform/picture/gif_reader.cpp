@@ -78,7 +78,7 @@ GifReader::~GifReader()
 int GifReader::readInput(GifFileType *gif, unsigned char *out, int size)
 {
     auto &self = *static_cast<GifReader *>(gif->UserData);
-    if (self.m_overBudget || size <= 0)
+    if (self.m_overBudget || self.m_stopped || size <= 0)
         return 0;
     const qint64 got = std::max<qint64>(0, self.m_device.read(reinterpret_cast<char *>(out), size));
     if (got < size)
@@ -129,11 +129,15 @@ bool GifReader::addWork(qint64 work)
     m_work = saturatingSum(m_work, work);
     if (m_work > m_budget)
         m_overBudget = true;
-    return !m_overBudget;
+    if (m_stop.stop_requested())
+        m_stopped = true;
+    return !m_overBudget && !m_stopped;
 }
 
 QString GifReader::failure() const
 {
+    if (m_stopped)
+        return reason::stopped();
     if (m_overBudget)
         return reason::tooMuchWork();
     return m_ended ? reason::truncated() : reason::damaged();
@@ -229,7 +233,7 @@ bool GifReader::decodeLine(uchar *line, int width, bool last)
         return false;
     line[width - 1] = line[width - 2];
     DGifGetLine(m_gif, line + width - 1, 1);
-    return !m_overBudget;
+    return !m_overBudget && !m_stopped;
 }
 
 GifLines GifReader::readLines(int count, const std::function<void(int row, const uchar *indices)> &deliver)

@@ -16,14 +16,16 @@ namespace lumbrix {
 /// The most frames an animation may have; one with more is refused before any is shown.
 inline constexpr int maxGifFrames = 10'000;
 /// What a clear code in a frame's compressed data costs, in decoded pixels: giflib resets its
-/// whole code table at each, as long as decoding some 50 pixels takes, so a megabyte of
-/// nothing but clear codes would keep it busy for a second without this count.
-inline constexpr qint64 gifClearCodeWork = 64;
+/// whole code table at each, as long as decoding 70 to 120 pixels takes (5 million of them took
+/// 1.7 s to 4.5 s), so a megabyte of nothing but clear codes would keep it busy for seconds
+/// without this count.
+inline constexpr qint64 gifClearCodeWork = 128;
 /// What a frame costs before its first pixel (setting up its decoder and ours), in pixels.
 inline constexpr qint64 gifFrameSetupWork = 4096;
 /// The most work decoding one frame may take, in pixels decoded (clear codes counted as
-/// gifClearCodeWork): the largest picture shown and its clear codes, a few seconds at most.
-inline constexpr qint64 maxGifFrameWork = maxPicturePixels * 5 / 4;
+/// gifClearCodeWork): under a second of a core (a pixel takes giflib about 4.8 ns), so a
+/// frame of more than 180 megapixels is refused before it is decoded.
+inline constexpr qint64 maxGifFrameWork = 180'000'000;
 /// The most work one play of an animation may take, all its frames together: about a
 /// minute's decoding.
 inline constexpr qint64 maxGifPlayWork = 4'000'000'000;
@@ -82,8 +84,11 @@ public:
 
     /// Sets the budget for the work from now on, counting from 0.
     void startWork(qint64 budget);
-    /// Adds work counted by the caller; false once the budget is spent.
+    /// Adds work counted by the caller; false once the budget is spent, or once reading is
+    /// no longer wanted.
     bool addWork(qint64 work);
+    /// Reading stops at the next line, or the next block of data, once `stop` is asked to.
+    void setStopToken(std::stop_token stop) { m_stop = std::move(stop); }
     qint64 work() const { return m_work; }
     /// Why reading stopped: the budget, the end of the file or damaged data.
     QString failure() const;
@@ -126,6 +131,8 @@ private:
     bool m_ended = false;
     bool m_trailer = false;
     bool m_overBudget = false;
+    bool m_stopped = false;
+    std::stop_token m_stop;
     int m_loopCount = -1;
     qint64 m_work = 0;
     qint64 m_budget = maxGifFrameWork;

@@ -108,7 +108,10 @@ qint64 scanWork(const Frame &frame, const QByteArray &header)
     }
     if (count > 1)
         blocksPerRow *= (frame.width + 8 * frame.hMax - 1) / (8 * frame.hMax);
-    return iMcuRows * blocksPerRow;
+    // The spectral selection's start follows the components: 0 for a scan of DC coefficients,
+    // and for a sequential scan, which decodes every coefficient of every block.
+    const bool dc = header.size() <= 1 + 2 * count || p[1 + 2 * count] == 0;
+    return iMcuRows * blocksPerRow * (dc ? dcScanBlockWork : 1);
 }
 
 /// One APP2 segment of an embedded colour profile: its number (from 1) of `count`.
@@ -173,6 +176,7 @@ struct JpegJob {
     bool adobeInverted = false;
     int rowsDelivered = 0;
     QString failure;
+    std::stop_token stop;
     // Blocks visited so far, counted as the input advances, and where it stood last.
     qint64 work = 0;
     int workScan = 0;
@@ -201,6 +205,10 @@ void onProgress(j_common_ptr common)
         return;
     JpegJob &job = jobOf(common);
     const auto *cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (job.stop.stop_requested()) {
+        job.failure = reason::stopped();
+        std::longjmp(job.jump, 1);
+    }
     if (cinfo->input_scan_number > maxScans) {
         job.failure = reason::damaged();
         std::longjmp(job.jump, 1);
@@ -211,9 +219,10 @@ void onProgress(j_common_ptr common)
     }
     if (cinfo->comps_in_scan <= 0 || cinfo->input_iMCU_row <= job.workRow)
         return;
-    const qint64 blocksPerRow = cinfo->comps_in_scan == 1
-        ? qint64(cinfo->cur_comp_info[0]->width_in_blocks) * cinfo->cur_comp_info[0]->v_samp_factor
-        : qint64(cinfo->MCUs_per_row) * cinfo->blocks_in_MCU;
+    const qint64 blocksPerRow = (cinfo->comps_in_scan == 1 ? qint64(cinfo->cur_comp_info[0]->width_in_blocks)
+                                            * cinfo->cur_comp_info[0]->v_samp_factor
+                                                           : qint64(cinfo->MCUs_per_row) * cinfo->blocks_in_MCU)
+        * (cinfo->Ss == 0 ? dcScanBlockWork : 1);
     job.work += blocksPerRow * (cinfo->input_iMCU_row - job.workRow);
     job.workRow = cinfo->input_iMCU_row;
     if (job.work > maxDecodeWork) {
@@ -594,8 +603,13 @@ int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction)
     return 8;
 }
 
-Result<QImage> renderJpeg(
-    QIODevice &device, const PictureInfo &info, QSize drawSize, QRect visible, double minReduction, JpegScaling scaling)
+Result<QImage> renderJpeg(QIODevice &device,
+    const PictureInfo &info,
+    QSize drawSize,
+    QRect visible,
+    double minReduction,
+    JpegScaling scaling,
+    const std::stop_token &stop)
 {
     if (!device.seek(0))
         return Result<QImage>::failure(reason::cannotRead());
@@ -607,6 +621,7 @@ Result<QImage> renderJpeg(
     job.visible = visible;
     job.minReduction = minReduction;
     job.scaling = scaling;
+    job.stop = stop;
     job.cinfo.err = jpeg_std_error(&job.errors);
     job.cinfo.client_data = &job;
     job.errors.error_exit = onError;

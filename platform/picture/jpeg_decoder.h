@@ -33,6 +33,7 @@ int jpegDecodeEighths(QSize stored, QSize drawSize, double minReduction = minFin
 /// file shows what it holds, the rest in grey.
 /// Where the decoded rows are scaled: on a second thread beside the decoding, where there is
 /// a second core and the rows are many (as the program does), or on the decoding thread.
+/// Decoding stops at the next row of blocks once `stop` is asked to.
 enum class JpegScaling { Beside, Inline };
 
 Result<QImage> renderJpeg(QIODevice &device,
@@ -40,7 +41,8 @@ Result<QImage> renderJpeg(QIODevice &device,
     QSize drawSize,
     QRect visible,
     double minReduction = minFinalReduction,
-    JpegScaling scaling = JpegScaling::Beside);
+    JpegScaling scaling = JpegScaling::Beside,
+    const std::stop_token &stop = {});
 
 /// The EXIF orientation (1-8) in the payload of an APP1 segment, or 1 when there is none.
 int exifOrientation(const QByteArray &app1);

@@ -356,7 +356,8 @@ QImage Resampler::takeResult()
     return std::move(m_image);
 }
 
-Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visible, qint64 otherBytes)
+Result<QImage> resampleImage(
+    const QImage &picture, QSize drawSize, QRect visible, qint64 otherBytes, const std::stop_token &stop)
 {
     const bool alpha = picture.hasAlphaChannel();
     const QImage source = picture.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -368,6 +369,8 @@ Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visibl
         return Result<QImage>::failure(reason::tooMuchMemory(needed));
     const QRect wanted = resampler.wantedArea();
     for (int y = wanted.top(); y <= wanted.bottom(); ++y) {
+        if (stop.stop_requested())
+            return Result<QImage>::failure(reason::stopped());
         const auto *row = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         resampler.addRow(y, row + wanted.left(), wanted.left());
     }

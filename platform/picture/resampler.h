@@ -113,7 +113,8 @@ private:
 
 /// Scales a fully decoded picture (any format) like Resampler does and returns the part
 /// inside `visible`. `otherBytes` is the memory already taken by the decoding, for the check
-/// against maxDisplayBytes.
-Result<QImage> resampleImage(const QImage &picture, QSize drawSize, QRect visible, qint64 otherBytes);
+/// against maxDisplayBytes. Stops, with nothing, once `stop` is asked to.
+Result<QImage> resampleImage(
+    const QImage &picture, QSize drawSize, QRect visible, qint64 otherBytes, const std::stop_token &stop = {});
 
 } // namespace lumbrix

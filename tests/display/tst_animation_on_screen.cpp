@@ -2,6 +2,7 @@
 // and for their time, play counts, stopping for another picture, pausing while not seen.
 
 #include "display/animation_player.h"
+#include "platform/picture/crafted_pictures.h"
 #include "platform/picture/gif_fixtures.h"
 #include "widgets/picture_area.h"
 
@@ -47,11 +48,13 @@ struct AnimatedMain : MainFixture {
     AnimationPlayer *player() const { return get<AnimationPlayer>("animationPlayer"); }
     QColor shown() const { return middleColour(get<PictureArea>("picBoxMain")->canvas()); }
     /// Waits until the frame after the one shown is composed.
-    [[nodiscard]] bool waitForFrame() const
+    [[nodiscard]] bool waitForFrame(int timeoutMs = 5000) const
     {
-        return QTest::qWaitFor([this] {
-            return player()->frameWaiting();
-        });
+        return QTest::qWaitFor(
+            [this] {
+                return player()->frameWaiting();
+            },
+            timeoutMs);
     }
 };
 
@@ -63,6 +66,7 @@ class AnimationOnScreenTest : public QObject
 private slots:
     void framesInOrderForTheirTime_data();
     void framesInOrderForTheirTime();
+    void costlyFramesSlowItDown();
     void playsAsOftenAsTheFileSays_data();
     void playsAsOftenAsTheFileSays();
     void stopsForAnotherPicture();
@@ -96,6 +100,23 @@ void AnimationOnScreenTest::framesInOrderForTheirTime()
         f.fakes.clock.advance(1);
         QCOMPARE(f.shown(), colour(step % 3));
     }
+}
+
+void AnimationOnScreenTest::costlyFramesSlowItDown()
+{
+    // Frames of 6144 x 6144 (red and blue by turns) at a delay of 0, taken as 0.1 s: composing
+    // one costs far more than a quarter of that, so each stays four times as long as it took.
+    AnimatedMain f(oneColourGif(6144, 3, 0));
+    QVERIFY(f.waitForPictures());
+    QCOMPARE(f.shown(), QColor(Qt::red));
+    QVERIFY(f.waitForFrame(120'000));
+    f.fakes.clock.advance(100); // the first frame's time, as the file gives it
+    QCOMPARE(f.shown(), QColor(Qt::blue));
+    QVERIFY(f.waitForFrame(120'000));
+    f.fakes.clock.advance(100);
+    QCOMPARE(f.shown(), QColor(Qt::blue));
+    f.fakes.clock.advance(60'000);
+    QCOMPARE(f.shown(), QColor(Qt::red));
 }
 
 void AnimationOnScreenTest::playsAsOftenAsTheFileSays_data()

@@ -226,11 +226,10 @@ void WindowNeverWaitsTest::clickDuringSlowDecodeShowsItsOwn()
     QCOMPARE(f.panel(2), QStringLiteral("d-quick.bmp"));
     QTRY_COMPARE(middleColour(area(f)->canvas()), QColor(Qt::red));
     qInfo("the quick picture came after %lld ms", took.elapsed());
-    QVERIFY2(f.pictures.running() > 0, "the quick picture waited for the slow one");
     QVERIFY(took.elapsed() < metafile::maxPlaybackMilliseconds / 2);
     QVERIFY(area(f)->notice().isEmpty());
 
-    // The slow one comes to its end and is never shown.
+    // The slow one stops where it was and is never shown.
     QVERIFY(f.waitForPictures());
     QCOMPARE(middleColour(area(f)->canvas()), QColor(Qt::red));
     QCOMPARE(f.panel(2), QStringLiteral("d-quick.bmp"));

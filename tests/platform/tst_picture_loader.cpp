@@ -10,6 +10,7 @@
 #include "support/platform_fakes.h"
 #include "support/temp_folder.h"
 #include "support/wait_for_pictures.h"
+#include "tests/platform/metafile/metafile_writer.h"
 
 using namespace lumbrix;
 using namespace lumbrix::test;
@@ -62,6 +63,7 @@ private slots:
     void failuresSayWhy();
     void burstDecodesOnlyTheLast();
     void ownersAreApart();
+    void abandonedWorkHoldsNoLoadBack();
     void aheadComesAfterTheLoadsAndIsUsed();
     void loadWaitsForItsPictureOnItsWayAhead();
     void synchronousHandsOverAtOnce();
@@ -139,17 +141,18 @@ void PictureLoaderTest::burstDecodesOnlyTheLast()
     QObject owner;
     Received got;
     auto counts = std::make_shared<Counts>();
-    // Ten quick steps, as Next held down: the first two go to the two workers at once, each
-    // later one supersedes the one before it while it still waits.
+    // Ten quick steps, as Next held down: each starts at once beside the one it stops, until
+    // all four threads are busy (three of them stopping); each later one supersedes the one
+    // before it while it still waits.
     for (int i = 0; i < 10; ++i)
         loader.load(&owner, paths[i], countingPlacer(counts, i), got.sink());
-    QCOMPARE(loader.running(), 2);
+    QCOMPARE(loader.running(), 4);
     QVERIFY(waitForPictures(loader));
 
     QCOMPARE(got.pictures.size(), 1);
     QCOMPARE(got.pictures.first().path, paths[9]);
     QCOMPARE(got.pictures.first().image.pixelColor(200, 150), QColor::fromHsv(9 * 36, 255, 255).toRgb());
-    for (int i = 2; i < 9; ++i)
+    for (int i = 4; i < 9; ++i)
         QVERIFY2((*counts)[size_t(i)] == 0, qPrintable(QStringLiteral("p%1 was opened").arg(i)));
     QCOMPARE((*counts)[9].load(), 1);
 }
@@ -178,6 +181,40 @@ void PictureLoaderTest::ownersAreApart()
     QCOMPARE(toSlides.pictures.first().path, b);
     QVERIFY(toCancelled.pictures.isEmpty());
     QVERIFY(toGone.pictures.isEmpty());
+}
+
+void PictureLoaderTest::abandonedWorkHoldsNoLoadBack()
+{
+    // Two drawings that each play until their budget runs out keep both workers busy, one of
+    // them no longer wanted: a newer load starts at once beside them, and its picture comes
+    // while the wanted drawing is still being played.
+    TempFolder dir;
+    EmfWriter chart;
+    chart.noPen().brush(1, Qt::blue);
+    Fields star;
+    star.i32({0, 0, 1000, 1000, 64});
+    for (int k = 0; k < 64; ++k)
+        star.i32({k * 397 % 1000, k * 211 % 1000});
+    for (int i = 0; i < 40'000; ++i)
+        chart.record(metafile::emf::Polygon, star);
+    const QString slow = dir.write("slow.emf", chart.finish());
+    const QString slow2 = dir.write("slow2.emf", chart.finish());
+    const QString quick = dir.writePicture("quick.bmp", {20, 20}, Qt::red, "BMP");
+    FakeClock clock;
+    PictureLoader loader(clock);
+    QObject main, slides;
+    Received toMain, toSlides;
+    loader.load(&main, slow, wholeAt({500, 500}), toMain.sink());
+    loader.load(&slides, slow2, wholeAt({400, 400}), toSlides.sink());
+    QCOMPARE(loader.running(), 2);
+    loader.load(&main, quick, wholeAt({20, 20}), toMain.sink());
+    QCOMPARE(loader.running(), 3);
+    QTRY_COMPARE(toMain.pictures.size(), 1);
+    QCOMPARE(toMain.pictures.first().path, quick);
+    QVERIFY2(toSlides.pictures.isEmpty(), "the quick picture waited for a slow one");
+    QVERIFY(waitForPictures(loader));
+    QCOMPARE(toSlides.pictures.size(), 1);
+    QCOMPARE(toMain.pictures.size(), 1);
 }
 
 void PictureLoaderTest::aheadComesAfterTheLoadsAndIsUsed()

@@ -276,6 +276,158 @@ inline QByteArray farReachingShape(int points, int pen = 0, bool dashed = false)
     return w.record(pen > 0 ? wmf::Polyline : wmf::Polygon, shape).finish();
 }
 
+/// RGNDATA of `rects`.
+inline QByteArray regionData(const QList<QRect> &rects)
+{
+    QRect box;
+    for (const QRect &r : rects)
+        box |= r;
+    Fields f;
+    f.i32({32, 1, rects.size(), qint64(rects.size()) * 16, box.left(), box.top(), box.right() + 1, box.bottom() + 1});
+    for (const QRect &r : rects)
+        f.i32({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    return f;
+}
+
+/// An EMF of 1000 x 1000 pixels whose clip is `stripes` horizontal stripes, each as high as
+/// the gap under it, combined by `mode` with as many vertical ones (two ExtSelectClipRgn
+/// records); then a blue square over them all is filled. XOR draws a checkerboard.
+inline QByteArray stripedClip(int stripes, int mode = metafile::gdi::RgnXor)
+{
+    using namespace metafile;
+    const int period = std::max(2, 900 / std::max(stripes, 1));
+    QList<QRect> across, down;
+    for (int i = 0; i < stripes; ++i) {
+        across.append(QRect(0, i * period, stripes * period, period / 2));
+        down.append(QRect(i * period, 0, period / 2, stripes * period));
+    }
+    const QByteArray first = regionData(across), second = regionData(down);
+    return EmfWriter()
+        .brush(1, Qt::blue)
+        .noPen()
+        .record(emf::ExtSelectClipRgn, Fields().i32({first.size(), gdi::RgnCopy}).bytes(first))
+        .record(emf::ExtSelectClipRgn, Fields().i32({second.size(), mode}).bytes(second))
+        .rect({0, 0, 1000, 1000})
+        .finish();
+}
+
+/// An EMF whose path of `curves` Bezier curves, zigzagging across 1000 x 1000 units, is drawn
+/// through a world transform that magnifies it `scale` times about the picture's top-left
+/// corner, then widened with a pen of 20 units and stroked: the curves are flattened for
+/// widening at the magnified size.
+inline QByteArray magnifiedCurves(qint64 curves, float scale)
+{
+    using namespace metafile;
+    const qint64 points = curves * 3;
+    return EmfWriter()
+        .record(emf::SetWorldTransform, Fields().f32({scale, 0, 0, scale, 0, 0}))
+        .record(emf::ExtCreatePen, {1, 0, 0, 0, 0, gdi::PsGeometric | gdi::PsSolid, 20, 0, 0, 0, 0})
+        .record(emf::SelectObject, {1})
+        .record(emf::BeginPath, QByteArray())
+        .record(emf::MoveToEx, {0, 0})
+        .record(emf::PolyBezierTo16, Fields().i32({0, 0, 1000, 1000, points}).bytes(zigzag16(points)))
+        .record(emf::EndPath, QByteArray())
+        .record(emf::WidenPath, QByteArray())
+        .record(emf::StrokePath, {0, 0, 1000, 1000})
+        .finish();
+}
+
+/// An 8-bit run-length coded DIB of `side` x `side` pixels (two colours), every row runs of
+/// 255 pixels in alternating colours: about 66 bytes a row for `side` 8000.
+inline QByteArray rle8Dib(int side)
+{
+    Fields f;
+    f.i32({40, side, side}).i16({1, 8}).i32({1, 0, 0, 0, 2, 0}).i32({0x0000ff, 0xffff00});
+    QByteArray rows;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0, i = 0; x < side; x += 255, ++i) {
+            rows.append(char(std::min(255, side - x)));
+            rows.append(char(i % 2));
+        }
+        rows.append(QByteArray(2, '\0')); // end of line
+    }
+    rows.append(QByteArray::fromHex("0001")); // end of bitmap
+    return f.bytes(rows);
+}
+
+/// An EMF with `count` StretchDIBits records, each of the whole run-length coded DIB of
+/// `side` x `side` (rle8Dib) stretched over the picture.
+inline QByteArray rleBitmaps(int count, int side)
+{
+    const QByteArray dib = rle8Dib(side);
+    const int info = 40 + 8;
+    EmfWriter w;
+    for (int i = 0; i < count; ++i) {
+        Fields f;
+        f.i32({0,
+                  0,
+                  1000,
+                  1000,
+                  0,
+                  0,
+                  0,
+                  0,
+                  side,
+                  side,
+                  80,
+                  info,
+                  80 + info,
+                  dib.size() - info,
+                  0,
+                  0xcc0020,
+                  1000,
+                  1000})
+            .bytes(dib);
+        w.record(metafile::emf::StretchDiBits, f);
+    }
+    return w.finish();
+}
+
+/// A WMF without the placeable header and without a window, of `count` PolyPolygon records,
+/// each one polygon of `points` zigzag points: its size must be worked out from every point.
+inline QByteArray plainPolyPolygons(int count, int points)
+{
+    WmfWriter w;
+    w.brush(Qt::darkGreen);
+    QByteArray records;
+    const QByteArray shape = Fields().i16({1, points}).bytes(zigzag16(points));
+    const QByteArray record = Fields().i32({3 + shape.size() / 2}).i16({metafile::wmf::PolyPolygon}).bytes(shape);
+    records.reserve(qsizetype(record.size()) * count);
+    for (int i = 0; i < count; ++i)
+        records.append(record);
+    return w.records(records).finish();
+}
+
+/// An EMF of `count` small rectangles under a cross-hatched brush, all over the picture.
+inline QByteArray hatchedRectangles(int count)
+{
+    using namespace metafile;
+    EmfWriter w;
+    w.record(emf::CreateBrushIndirect, Fields().i32({1, gdi::BsHatched}).color(Qt::darkRed).i32({4}))
+        .record(emf::SelectObject, {1});
+    QByteArray records;
+    records.reserve(qsizetype(count) * 24);
+    for (int i = 0; i < count; ++i) {
+        const int x = i % 97 * 10, y = i / 97 % 97 * 10;
+        records.append(Fields().i32({emf::Rectangle, 24, x, y, x + 30, y + 30}));
+    }
+    QByteArray file = w.finish();
+    // The records go before the end-of-file record, and the header counts them.
+    const qsizetype eof = file.size() - 20;
+    file.insert(eof, records);
+    const auto put32 = [&file](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            file[at + k] = char(v >> (8 * k));
+    };
+    const auto get32 = [&file](int at) {
+        return quint32(uchar(file[at])) | quint32(uchar(file[at + 1])) << 8 | quint32(uchar(file[at + 2])) << 16
+            | quint32(uchar(file[at + 3])) << 24;
+    };
+    put32(48, quint32(file.size()));
+    put32(52, get32(52) + quint32(count));
+    return file;
+}
+
 struct CraftedMetafile {
     QString name;
     QByteArray bytes;
@@ -307,6 +459,12 @@ inline std::vector<CraftedMetafile> craftedMetafiles()
     add("stretchdib-50-8000px.emf", emptyBitmaps(50, 8000));
     add("polygon-32767-far-reaching.wmf", farReachingShape(32767));
     add("polyline-32767-far-reaching-wide.wmf", farReachingShape(32767, 20));
+    add("clip-300-stripes-xor.emf", stripedClip(300));
+    add("clip-200-stripes-and.emf", stripedClip(200, gdi::RgnAnd));
+    add("curves-30k-magnified-widened.emf", magnifiedCurves(30'000, 1e5f));
+    add("stretchdib-60-rle8-8000px.emf", rleBitmaps(60, 8000));
+    add("plain-wmf-3000-polypolygons.wmf", plainPolyPolygons(3000, 16'000));
+    add("hatched-rectangles-1M.emf", hatchedRectangles(1'000'000));
     return files;
 }
 

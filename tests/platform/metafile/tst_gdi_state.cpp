@@ -212,7 +212,7 @@ void TstGdiState::clip_data()
 {
     QTest::addColumn<ClipSteps>("steps");
     QTest::addColumn<bool>("changed");
-    QTest::addColumn<int>("kind"); ///< the area's: 0 none, 1 rectangle, 2 shape
+    QTest::addColumn<int>("kind"); ///< the area's: 0 none, 1 rectangle, 2 shape, 3 rectangles
     QTest::addColumn<QRectF>("bounds");
     QTest::addColumn<QPointF>("inside");
     QTest::addColumn<QPointF>("outside");
@@ -244,17 +244,17 @@ void TstGdiState::clip_data()
                                                                << QPointF(20, 5);
     QTest::newRow("excluded from no clip") << ClipSteps([=](ClipState &c, PlaybackBudget &b) {
         return c.excludeRect(QRectF(0, 0, 50, 100), page, visible, b);
-    }) << true << 2 << QRectF(50, 0, 50, 100)
+    }) << true << 3 << QRectF(50, 0, 50, 100)
                                            << QPointF(60, 10) << QPointF(40, 10);
     QTest::newRow("or") << ClipSteps([=](ClipState &c, PlaybackBudget &b) {
         const bool first = c.combine(boxPath(QRectF(0, 0, 10, 10)), RgnCopy, QRectF(0, 0, 10, 10), visible, b);
         return first && c.combine(boxPath(QRectF(20, 20, 10, 10)), RgnOr, std::nullopt, visible, b);
-    }) << true << 2 << QRectF(0, 0, 30, 30)
+    }) << true << 3 << QRectF(0, 0, 30, 30)
                         << QPointF(25, 25) << QPointF(15, 15);
     QTest::newRow("xor") << ClipSteps([=](ClipState &c, PlaybackBudget &b) {
         const bool first = c.combine(boxPath(QRectF(0, 0, 20, 20)), RgnCopy, std::nullopt, visible, b);
         return first && c.combine(boxPath(QRectF(10, 10, 20, 20)), RgnXor, std::nullopt, visible, b);
-    }) << true << 2 << QRectF(0, 0, 30, 30)
+    }) << true << 3 << QRectF(0, 0, 30, 30)
                          << QPointF(5, 5) << QPointF(15, 15);
     QTest::newRow("copying no region removes the clip") << ClipSteps([=](ClipState &c, PlaybackBudget &b) {
         const bool first = c.intersectRect(QRectF(0, 0, 10, 10), page, visible, b);
@@ -313,7 +313,13 @@ void TstGdiState::clip()
     QCOMPARE(int(area.index()), kind);
     if (kind == 0)
         return;
-    const QPainterPath shape = kind == 1 ? boxPath(std::get<QRectF>(area)) : std::get<QPainterPath>(area);
+    QPainterPath shape;
+    if (kind == 1)
+        shape = boxPath(std::get<QRectF>(area));
+    else if (kind == 2)
+        shape = std::get<QPainterPath>(area);
+    else
+        shape.addRegion(std::get<QRegion>(area));
     const QRectF box = shape.simplified().boundingRect();
     QVERIFY2(std::abs(box.left() - bounds.left()) < 0.1 && std::abs(box.top() - bounds.top()) < 0.1
             && std::abs(box.width() - bounds.width()) < 0.1 && std::abs(box.height() - bounds.height()) < 0.1,

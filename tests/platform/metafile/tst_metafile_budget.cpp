@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <stop_token>
+
 #include "crafted_metafiles.h"
 #include "support/temp_folder.h"
 #include "support/thread_cpu_timer.h"
@@ -26,6 +28,10 @@ private slots:
     void widePenOutlinesOutOfView();
     void leftOutBetweenWhatIsDrawn();
     void clockStopsLongLoops();
+    void clockStopsRunLengthBitmaps();
+    void stopTokenStopsPlaying();
+    void regionsCombineAsRectangles_data();
+    void regionsCombineAsRectangles();
     void savedClipsAreKept();
     void plainWmfSize_data();
     void plainWmfSize();
@@ -174,6 +180,11 @@ void MetafileBudgetTest::craftedFiles_data()
     // Its million dashes in view are left out for their cost.
     QTest::newRow("wide dashed polyline of 32,767 edges reaching far out")
         << farReachingShape(32767, 1, true) << 8 << false;
+    // Widening flattens the curves at the size they are magnified to, thousands of lines
+    // each: paid for as such, it is left out.
+    QTest::newRow("30,000 curves magnified 100,000 times, widened and stroked")
+        << magnifiedCurves(30'000, 1e5f) << 8 << false;
+    QTest::newRow("a million hatched rectangles") << hatchedRectangles(1'000'000) << 8 << true;
 }
 
 void MetafileBudgetTest::craftedFiles()
@@ -272,19 +283,94 @@ void MetafileBudgetTest::clockStopsLongLoops()
     QCOMPARE(image->pixel(50, 10), white);
 }
 
+void MetafileBudgetTest::clockStopsRunLengthBitmaps()
+{
+    // A run-length bitmap of 4000 x 4000: expanding it is a long loop, which a clock run out
+    // after its first reading stops; the bitmap is then left out.
+    const auto parsed = parseMetafile(rleBitmaps(1, 4000));
+    QVERIFY(parsed.ok());
+    int readings = 0;
+    PlaybackBudget budget(1000);
+    budget.setClock([&readings] {
+        return qint64(readings++ == 0 ? 0 : 1000);
+    });
+    const auto image = renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget);
+    QVERIFY(image.ok());
+    QVERIFY(budget.stopped());
+    QVERIFY2(readings <= 3, qPrintable(QString::number(readings)));
+    QVERIFY(!inked(*image));
+}
+
+void MetafileBudgetTest::stopTokenStopsPlaying()
+{
+    // A display no longer wanted stops at the next check, however much budget is left.
+    const auto parsed = parseMetafile(hatchedRectangles(200'000));
+    QVERIFY(parsed.ok());
+    std::stop_source stop;
+    PlaybackBudget budget;
+    budget.setStopToken(stop.get_token());
+    QVERIFY(!budget.expired());
+    stop.request_stop();
+    QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
+    QVERIFY(budget.stopped());
+    QVERIFY2(budget.workSpent() < 1'000'000, qPrintable(QString::number(budget.workSpent())));
+}
+
+void MetafileBudgetTest::regionsCombineAsRectangles_data()
+{
+    QTest::addColumn<int>("stripes");
+    QTest::addColumn<int>("mode");
+
+    // Each of these held a display for seconds to minutes in Qt's path clipper.
+    QTest::newRow("300 XOR 300: a checkerboard") << 300 << int(gdi::RgnXor);
+    QTest::newRow("200 AND 200") << 200 << int(gdi::RgnAnd);
+    QTest::newRow("200 OR 200") << 200 << int(gdi::RgnOr);
+    QTest::newRow("200 DIFF 200") << 200 << int(gdi::RgnDiff);
+}
+
+void MetafileBudgetTest::regionsCombineAsRectangles()
+{
+    QFETCH(int, stripes);
+    QFETCH(int, mode);
+
+    // Horizontal stripes combined with vertical ones, then a blue square filled through them,
+    // drawn at the device's own size: every pixel is in the clip or not as the rule says.
+    const auto parsed = parseMetafile(stripedClip(stripes, mode));
+    QVERIFY(parsed.ok());
+    PlaybackBudget budget;
+    stopClock(budget);
+    ThreadCpuTimer timer;
+    timer.start();
+    const auto image = renderMetafile(*parsed, {1000, 1000}, {0, 0, 1000, 1000}, budget);
+    QVERIFY2(timer.elapsed() < generousMs * 2 / 5, qPrintable(took(timer)));
+    QVERIFY(image.ok());
+    QCOMPARE(budget.refusals(), 0);
+    const int period = std::max(2, 900 / stripes), side = stripes * period;
+    for (int y = 0; y < side; y += 7) {
+        for (int x = 0; x < side; x += 5) {
+            const bool across = y % period < period / 2, down = x % period < period / 2;
+            const bool in = mode == gdi::RgnXor ? across != down
+                : mode == gdi::RgnAnd           ? across && down
+                : mode == gdi::RgnOr            ? across || down
+                                                : across && !down;
+            QVERIFY2(image->pixel(x, y) == (in ? blue : white), qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
 void MetafileBudgetTest::savedClipsAreKept()
 {
-    // Each saved state holds a clip of its own, 100,000 squares (12 MB) each: the budget counts
-    // what they keep, and past its memory a clip stands in by its bounding box.
+    // Each saved state holds a clip of its own, 100,000 squares of a pixel each (1.6 MB as
+    // rectangles): the budget counts what they keep.
     const auto parsed = parseMetafile(savedClips(100'000, 60));
     QVERIFY(parsed.ok());
     PlaybackBudget budget;
     stopClock(budget);
     ThreadCpuTimer timer;
     timer.start();
-    QVERIFY(renderMetafile(*parsed, {100, 100}, {0, 0, 100, 100}, budget).ok());
+    QVERIFY(renderMetafile(*parsed, {2000, 2000}, {0, 0, 2000, 2000}, budget).ok());
     QVERIFY2(timer.elapsed() < generousMs, qPrintable(took(timer)));
-    QVERIFY2(budget.peakBytes() > qint64(256) << 20, qPrintable(QString::number(budget.peakBytes())));
+    QVERIFY2(budget.peakBytes() > qint64(64) << 20, qPrintable(QString::number(budget.peakBytes())));
     QVERIFY(budget.peakBytes() <= maxPlaybackBytes);
 }
 

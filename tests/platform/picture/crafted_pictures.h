@@ -127,6 +127,109 @@ inline QByteArray progressiveEobJpeg(int width, int height, bool colour, int sca
     return jpeg;
 }
 
+/// `jpeg` (progressive) with its first scan repeated until it is there `times` times: each
+/// pass over the picture's coefficients again, for a few kilobytes of file.
+inline QByteArray repeatedFirstScan(const QByteArray &jpeg, int times)
+{
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xff\xda", 2));
+    if (sos < 0)
+        return jpeg;
+    // The scan runs to the next marker that is neither stuffing nor a restart.
+    qsizetype end = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    while (end + 1 < jpeg.size()
+        && !(uchar(jpeg[end]) == 0xff && jpeg[end + 1] != 0
+            && (uchar(jpeg[end + 1]) < 0xd0 || uchar(jpeg[end + 1]) > 0xd7)))
+        ++end;
+    const QByteArray scan = jpeg.mid(sos, end - sos);
+    return jpeg.left(end) + scan.repeated(times - 1) + jpeg.mid(end);
+}
+
+/// LZW codes of a run of `pixels` pixels of palette index 0 at a code size of 2, as long a
+/// string per code as the table holds: about 12 bits for every 4000 pixels.
+inline QByteArray oneColourCodes(qint64 pixels)
+{
+    constexpr int clear = 4, end = 5, longest = 4000; // entries past it are never used
+    QByteArray data;
+    quint64 bits = 0;
+    int count = 0, width = 3, running = end + 1, top = 8;
+    const auto put = [&](int code) {
+        bits |= quint64(code) << count;
+        count += width;
+        while (count >= 8) {
+            data.append(char(bits & 0xff));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // The width grows as the decoder's count of codes read does.
+    const auto read = [&] {
+        if (running < 4097 && ++running > top && width < 12) {
+            top <<= 1;
+            ++width;
+        }
+    };
+    put(clear);
+    // Entry end + k holds a run of k + 1 pixels once k codes have been read.
+    qint64 left = pixels;
+    qint64 run = 1;
+    put(0);
+    read();
+    --left;
+    while (left > 0) {
+        const qint64 length = std::min({run + 1, left, qint64(longest + 1)});
+        put(length == 1 ? 0 : end + int(length) - 1);
+        read();
+        left -= length;
+        run = length;
+    }
+    put(end);
+    if (count > 0)
+        data.append(char(bits & 0xff));
+    QByteArray blocks;
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        blocks.append(char(block.size()));
+        blocks.append(block);
+    }
+    blocks.append(char(0));
+    return blocks;
+}
+
+/// A GIF of `frames` frames of `side` x `side`, each all one colour (red and blue by turns),
+/// shown for `delayCs` hundredths of a second each and looped for ever: a few kilobytes a
+/// frame however large.
+inline QByteArray oneColourGif(int side, int frames, int delayCs = 10)
+{
+    QByteArray gif("GIF89a");
+    putLe16(gif, side);
+    putLe16(gif, side);
+    gif.append(QByteArray::fromHex("810000"
+                                   "ff0000"
+                                   "0000ff"
+                                   "000000"
+                                   "000000")); // a global table of 4 colours
+    if (frames > 1)
+        gif.append(QByteArray::fromHex("21ff0b4e45545343415045322e300301000000"));
+    const QByteArray codes = oneColourCodes(qint64(side) * side);
+    for (int i = 0; i < frames; ++i) {
+        gif.append(QByteArray::fromHex("21f904"));
+        gif.append(char(0));
+        putLe16(gif, delayCs);
+        gif.append(QByteArray::fromHex("0000"));
+        gif.append(char(0x2c));
+        for (int v : {0, 0, side, side})
+            putLe16(gif, v);
+        // Its own table, so that frames differ: index 0 red or blue.
+        gif.append(char(0x81));
+        gif.append(QByteArray::fromHex(i % 2 ? "0000ff" : "ff0000"));
+        gif.append(QByteArray::fromHex("000000000000000000"));
+        gif.append(char(2));
+        gif.append(codes);
+    }
+    gif.append(char(0x3b));
+    return gif;
+}
+
 /// An icon file whose directory has `entries` entries, all pointing at one 32-bit bitmap of
 /// `side` x `side` pixels.
 inline QByteArray iconDirectory(int entries, int side)

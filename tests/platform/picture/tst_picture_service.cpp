@@ -191,6 +191,16 @@ void PictureServiceTest::refusesWhatItCannotShow_data()
         << reason::tooMuchWork();
     QTest::newRow("progressive JPEG, 500 scans of 17000 x 17000 colour")
         << QStringLiteral("scans.jpg") << progressiveEobJpeg(17000, 17000, true, 500) << false << reason::tooMuchWork();
+    // Each scan of DC coefficients decodes a symbol for every block: 300 of them over 2048 x
+    // 2048 took well over a second.
+    QTest::newRow("progressive JPEG, first scan repeated 300 times")
+        << QStringLiteral("repeated.jpg") << repeatedFirstScan(encodeJpeg(quadrants(2048, 2048), 0, 90, true), 300)
+        << false << reason::tooMuchWork();
+    // Refused before a pixel is decoded, or at the work its clear codes count.
+    QTest::newRow("GIF of 16384 x 16384 from 101 KB")
+        << QStringLiteral("huge.gif") << oneColourGif(16384, 1) << true << reason::tooMuchWork();
+    QTest::newRow("GIF of one pixel after 5 million clear codes")
+        << QStringLiteral("clears.gif") << gifWithClearCodes(5'000'000) << true << reason::tooMuchWork();
     QTest::newRow("GIF of header only") << QStringLiteral("head.gif")
                                         << QByteArray("GIF89a\x10\x00\x10\x00\x00\x00\x00", 13) << true
                                         << reason::truncated();
